@@ -5,7 +5,11 @@
 // names fields by these enumerators so that tables (the camera pane's
 // property bindings) can refer to them.
 
+#include <memory>
+
 #include <QString>
+
+class AppSettings;
 
 namespace live {
 
@@ -67,9 +71,12 @@ public:
     virtual bool rightToLeft() const = 0;
 };
 
-// The program's settings as the live session sees them.
+// The program's settings as the live session sees them: by default the
+// process-wide AppSettings record.
 LiveSettings &liveSettings();
-// Replaces them (the program at start-up; tests). Not owned.
+// Replaces them (tests); null goes back to the program's record. Not owned.
 void setLiveSettings(LiveSettings *settings);
+// The live view of another AppSettings record (tests with their own hive).
+std::unique_ptr<LiveSettings> makeLiveSettings(AppSettings &settings);
 
 } // namespace live

@@ -4,6 +4,7 @@
 
 #include <QDockWidget>
 #include <QPointer>
+#include <QStyle>
 
 class QToolButton;
 class QVBoxLayout;

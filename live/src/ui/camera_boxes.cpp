@@ -36,7 +36,7 @@ QString wideText(const wchar_t *s) {
     return QString::fromWCharArray(s, int(n));
 }
 
-QPushButton *defaultButton(QWidget *parent) {
+QPushButton *makeDefaultButton(QWidget *parent) {
     auto *b = new QPushButton(label(59545), parent);
     b->setObjectName(QStringLiteral("default"));
     return b;
@@ -349,7 +349,7 @@ CBoxExposure::CBoxExposure(QWidget *parent)
       gain_(new CPropSlider(LC_PROP_GAIN, CamField::GlobalGain, 208, 1009, this)),
       target_(new CPropSlider(LC_PROP_EXPOSURE_TARGET, CamField::ExpsureTarget, 243, 1011, this)),
       unit_(new QLabel(this)), number_(new QLineEdit(this)), auto_(new QCheckBox(label(123), this)),
-      default_(defaultButton(this)), autoTimer_(new QTimer(this)) {
+      default_(makeDefaultButton(this)), autoTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("boxExposure"));
     auto_->setObjectName(QStringLiteral("auto"));
     number_->setObjectName(QStringLiteral("exposureNumber"));
@@ -483,7 +483,7 @@ void CBoxWhitebalance::setConfirmOnePush(bool ask) { g_confirmOnePush = ask; }
 CBoxWhitebalance::CBoxWhitebalance(QWidget *parent)
     : CBoxBase(parent), temperature_(new CPropSlider(LC_PROP_WB_TEMPERATURE, CamField::WhiteBalance, 210, 1010, this)),
       auto_(new QCheckBox(label(123), this)), onePush_(new QPushButton(label(209), this)),
-      default_(defaultButton(this)) {
+      default_(makeDefaultButton(this)) {
     setObjectName(QStringLiteral("boxWhitebalance"));
     auto_->setObjectName(QStringLiteral("auto"));
     onePush_->setObjectName(QStringLiteral("onePush"));
@@ -592,7 +592,7 @@ void CBoxWhitebalance::enableBox(bool enabled) {
 
 CBoxImageAdjust::CBoxImageAdjust(QWidget *parent)
     : CBoxBase(parent), colourTitle_(new QLabel(label(245), this)), flickerTitle_(new QLabel(label(246), this)),
-      colourMode_(new QComboBox(this)), antiFlicker_(new QComboBox(this)), default_(defaultButton(this)) {
+      colourMode_(new QComboBox(this)), antiFlicker_(new QComboBox(this)), default_(makeDefaultButton(this)) {
     setObjectName(QStringLiteral("boxImageAdjust"));
     colourMode_->setObjectName(QStringLiteral("colourMode"));
     antiFlicker_->setObjectName(QStringLiteral("antiFlicker"));

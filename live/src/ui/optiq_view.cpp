@@ -190,9 +190,9 @@ COptiqView::COptiqView(COptiqDoc *doc, QWidget *parent)
             if (QLabel *l = f->pane(f->paneIndex(kPaneAnimation)))
                 l->setPixmap(recordingFrame(++animFrame_));
     });
-    onUpdate(cmd::PanePreviewSize, [](platform::ui::CommandUi &ui) { ui.enable(true); });
-    onUpdate(cmd::PaneFrameRate, [](platform::ui::CommandUi &ui) { ui.enable(true); });
-    onUpdate(cmd::LoadMask, [](platform::ui::CommandUi &ui) { ui.enable(true); });
+    CommandTarget::onUpdate(cmd::PanePreviewSize, [](platform::ui::CommandUi &ui) { ui.enable(true); });
+    CommandTarget::onUpdate(cmd::PaneFrameRate, [](platform::ui::CommandUi &ui) { ui.enable(true); });
+    CommandTarget::onUpdate(cmd::LoadMask, [](platform::ui::CommandUi &ui) { ui.enable(true); });
 }
 
 COptiqView::~COptiqView() {
