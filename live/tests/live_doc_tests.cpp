@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include <QFile>
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -288,4 +290,29 @@ TEST_F(LiveFixture, PausedCameraDeliversNoFramesAndResumes) {
     EXPECT_EQ(doc->framesConverted(), paused);
     doc->play();
     EXPECT_TRUE(waitFrames(doc, 3));
+}
+
+TEST(LanguagePacks, EveryPackTranslatesEveryLiveString) {
+    const QString root = QString::fromLocal8Bit(std::getenv("VIREON_TEST_DATA")) + QStringLiteral("/../language/");
+    auto read = [&](const QString &pack) {
+        QFile f(root + pack + QStringLiteral("/live.txt"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << pack.toStdString();
+        platform::ui::StringMap m;
+        QStringList errors;
+        platform::ui::parseStringFile(f.readAll(), m, &errors, pack);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        return m;
+    };
+    const platform::ui::StringMap en = read(QStringLiteral("en_us"));
+    ASSERT_GT(en.size(), 100);
+    for (const char *pack : {"ar_ae", "zh_cn", "fr_fr", "de_de", "ja_jp", "pl_pl"}) {
+        const platform::ui::StringMap m = read(QString::fromLatin1(pack));
+        for (auto it = en.begin(); it != en.end(); ++it) {
+            ASSERT_TRUE(m.contains(it.key())) << pack << " lacks " << it.key();
+            EXPECT_FALSE(m.value(it.key()).isEmpty()) << pack << " " << it.key();
+            EXPECT_EQ(m.value(it.key()).count(QLatin1Char('%')), it.value().count(QLatin1Char('%')))
+                << pack << " " << it.key();
+        }
+        EXPECT_EQ(m.size(), en.size()) << pack;
+    }
 }
