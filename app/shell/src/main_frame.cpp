@@ -288,24 +288,31 @@ void CMainFrame::buildPanes()
     resizeDocks({outputBar_}, {100}, Qt::Horizontal);
 }
 
-void CMainFrame::setTaskPaneWidget(QWidget *w)
+void CMainFrame::adoptModulePanes()
 {
-    if (!taskPane_ || !w)
-        return;
-    delete taskPane_->widget();
-    taskPane_->setWidget(w);
-    if (auto *t = dynamic_cast<CommandTarget *>(w))
-        addCommandTarget(t);
-}
-
-void CMainFrame::setOutputBarWidget(QWidget *w)
-{
-    if (!outputBar_ || !w)
-        return;
-    delete outputBar_->widget();
-    outputBar_->setWidget(w);
-    if (auto *t = dynamic_cast<CommandTarget *>(w))
-        addCommandTarget(t);
+    bool changed = false;
+    for (QDockWidget *d : findChildren<QDockWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (d == taskPane_ || d == outputBar_)
+            continue;
+        if (d->objectName() == QLatin1String("CTaskPaneCamera") && taskPane_ &&
+            taskPane_->objectName() == QLatin1String("pane32826")) {
+            delete taskPane_;
+            taskPane_ = d;
+            changed = true;
+        } else if (d->inherits("imaging::document::COutputBar") && outputBar_ &&
+                   outputBar_->objectName() == QLatin1String("pane32828")) {
+            if (dockWidgetArea(d) == Qt::NoDockWidgetArea)
+                addDockWidget(Qt::BottomDockWidgetArea, d);
+            resizeDocks({d}, {150}, Qt::Vertical);
+            delete outputBar_;
+            outputBar_ = d;
+            changed = true;
+        }
+    }
+    if (changed) {
+        defaultState_ = saveState();
+        rebuildMenus();
+    }
 }
 
 void CMainFrame::buildStatusBar()

@@ -24,9 +24,9 @@ public:
     QToolBar *toolBar(int resourceId) const;
     QDockWidget *taskPane() const { return taskPane_; }
     QDockWidget *outputBar() const { return outputBar_; }
-    // The modules' widgets for the camera task pane and the results bar.
-    void setTaskPaneWidget(QWidget *w);
-    void setOutputBarWidget(QWidget *w);
+    // The modules' own docks replace the empty camera task pane and results
+    // bar: a dock named "CTaskPaneCamera" or one of class COutputBar.
+    void adoptModulePanes();
 
     // Full screen: whether the menu bar stays (bEnableFullScreenMainMenu).
     void setFullScreenMainMenu(bool keep) { keepMenuInFullScreen_ = keep; }

@@ -56,7 +56,11 @@ COptiqApp *COptiqApp::instance()
 void COptiqApp::registerCommands()
 {
     onCommand(ids::FileNew, [this] { onFileNew(); });
-    onUpdate(ids::FileNew, [this](CommandUi &ui) { ui.enable(live_ && live_->documents().isEmpty()); });
+    onUpdate(ids::FileNew, [this](CommandUi &ui) {
+        const bool open = modules_.liveDocumentOpen ? modules_.liveDocumentOpen()
+                                                    : live_ && !live_->documents().isEmpty();
+        ui.enable(live_ && !open);
+    });
     onCommand(ids::FileOpen, [this] { onFileOpen(); });
     onUpdate(ids::FileOpen, [this](CommandUi &ui) { ui.enable(image_ != nullptr); });
     onCommand(ids::AppAbout, [this] { onAppAbout(); });
@@ -133,16 +137,19 @@ bool COptiqApp::initInstance()
     processEvents();
     frame_ = new CMainFrame;
     frame_->setAppTarget(this);
-    if (modules_.imageTemplate && (image_ = modules_.imageTemplate(*frame_)))
-        frame_->addDocTemplate(image_);
-    if (modules_.liveTemplate && (live_ = modules_.liveTemplate(*frame_)))
-        frame_->addDocTemplate(live_);
     if (!frame_->create())
         return false;
-    if (modules_.taskPane)
-        frame_->setTaskPaneWidget(modules_.taskPane(*frame_));
-    if (modules_.outputBar)
-        frame_->setOutputBarWidget(modules_.outputBar(*frame_));
+    if (modules_.installImage)
+        modules_.installImage(*frame_);
+    if (modules_.installLive)
+        modules_.installLive(*frame_);
+    for (DocTemplate *t : frame_->docTemplates()) {
+        if (t->resourceId() == ids::ImageTemplate)
+            image_ = t;
+        else if (t->resourceId() == ids::LiveTemplate)
+            live_ = t;
+    }
+    frame_->adoptModulePanes();
     loadRecentFiles();
     frame_->restoreWorkspace();
 
@@ -154,8 +161,8 @@ bool COptiqApp::initInstance()
     processEvents();
     frame_->show();
     frame_->updateCommandUi();
-    if (options_.openLiveDocument && live_)
-        live_->openDocumentFile(QString(), true);
+    if (options_.openLiveDocument)
+        openLiveDocument();
     destroySplash();
 
     const AppSettings &s = AppSettings::instance();
@@ -290,7 +297,14 @@ void COptiqApp::onFileNew()
     // No device by number: the live document asks which camera to open.
     AppSettings::instance().general.listId = -1;
     AppSettings::instance().general.deviceId = -1;
-    live_->openDocumentFile(QString(), true);
+    openLiveDocument();
+}
+
+Document *COptiqApp::openLiveDocument()
+{
+    if (modules_.openLiveDocument)
+        return modules_.openLiveDocument();
+    return live_ ? live_->openDocumentFile(QString(), true) : nullptr;
 }
 
 void COptiqApp::onFileOpen()
@@ -315,11 +329,15 @@ Document *COptiqApp::openImageFile(const QString &path)
 {
     if (!image_ || !frame_)
         return nullptr;
-    if (Document *open = frame_->findDocument(path)) {
+    Document *doc = nullptr;
+    if (modules_.openImageFile) {
+        doc = modules_.openImageFile(path);
+    } else if (Document *open = frame_->findDocument(path)) {
         frame_->activateDocument(open);
         return open;
+    } else {
+        doc = image_->openDocumentFile(path, true);
     }
-    Document *doc = image_->openDocumentFile(path, true);
     if (doc)
         addRecentFile(path);
     return doc;

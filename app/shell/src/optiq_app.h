@@ -24,11 +24,17 @@ class SplashScreen;
 
 // What the other modules plug into the shell; each may be empty.
 struct AppModules {
-    std::function<platform::ui::DocTemplate *(CMainFrame &)> liveTemplate;  // resource 207
-    std::function<platform::ui::DocTemplate *(CMainFrame &)> imageTemplate; // resource 208
-    std::function<QWidget *(CMainFrame &)> taskPane;                        // camera task pane
-    std::function<QWidget *(CMainFrame &)> outputBar;                       // results list
-    // Run on the start-up thread; false from the imaging step ends start-up.
+    // Each adds its document template (and its panes) to the frame: the
+    // image template (208) first, then the live template (207).
+    std::function<void(CMainFrame &)> installImage;
+    std::function<void(CMainFrame &)> installLive;
+    // A new live document (start-up, "New preview"); default: template 207.
+    std::function<platform::ui::Document *()> openLiveDocument;
+    // Whether a live document is open; default: template 207 has one.
+    std::function<bool()> liveDocumentOpen;
+    // File > Open; default: template 208, or the open document of that path.
+    std::function<platform::ui::Document *(const QString &)> openImageFile;
+    // Run on the start-up thread; false from the imaging step is reported.
     std::function<bool()> loadImagingLibrary;
     std::function<void()> openDatabase;
 };
@@ -89,6 +95,7 @@ public:
     void onFileOpen();
     platform::ui::Document *openImageFile(const QString &path);
     void onFileNew();
+    platform::ui::Document *openLiveDocument();
     void onAppAbout();
 
 private:

@@ -111,15 +111,15 @@ CMainFrame *started()
         COptiqApp &a = app();
         a.setOptions(testOptions("test-main"));
         AppModules m;
-        m.liveTemplate = [](CMainFrame &f) {
+        m.installLive = [](CMainFrame &f) {
             auto *t = new DocTemplate(
                 207, [] { return new FakeLiveDoc; }, [](Document *d) { return new View(d); }, {}, &f);
             t->setNewTitle("Simulated camera");
-            return t;
+            f.addDocTemplate(t);
         };
-        m.imageTemplate = [](CMainFrame &f) {
-            return new DocTemplate(
-                208, [] { return new FakeImageDoc; }, [](Document *d) { return new View(d); }, {}, &f);
+        m.installImage = [](CMainFrame &f) {
+            f.addDocTemplate(new DocTemplate(
+                208, [] { return new FakeImageDoc; }, [](Document *d) { return new View(d); }, {}, &f));
         };
         StringTable::instance().addEnglishFolder(QString::fromLocal8Bit(qgetenv("VIREON_SOURCE_DIR")) +
                                                  "/language/en_us");
