@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -108,13 +109,18 @@ bool CMainFrame::create()
     registerCommands();
     buildMenus();
     buildToolBars();
-    buildPanes();
     buildStatusBar();
     setDefaultAccelerators(kAccelerators);
     keepMenuInFullScreen_ = AppSettings::instance().general.enableFullScreenMainMenu;
     AppSettings::instance().general.appLook = applyLook(AppSettings::instance().general.appLook);
-    resize(1280, 860);
-    defaultState_ = saveState();
+    // A first start fills most of the screen; later starts restore the layout.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        resize(area.size() * 0.9);
+        move(area.center() - rect().center());
+    } else {
+        resize(1280, 860);
+    }
     return !bars_.isEmpty();
 }
 
@@ -268,51 +274,40 @@ QToolBar *CMainFrame::toolBar(int resourceId) const
     return nullptr;
 }
 
-void CMainFrame::buildPanes()
-{
-    taskPane_ = new QDockWidget(text(ids::StrTaskPaneTitle, "Camera Control"), this);
-    taskPane_->setObjectName(QStringLiteral("pane32826"));
-    taskPane_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    auto *placeholder = new QLabel(taskPane_);
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setMinimumWidth(220);
-    taskPane_->setWidget(placeholder);
-    addDockWidget(Qt::LeftDockWidgetArea, taskPane_);
-
-    outputBar_ = new QDockWidget(text(ids::StrOutputBarTitle, "Measurement results list"), this);
-    outputBar_->setObjectName(QStringLiteral("pane32828"));
-    outputBar_->setAllowedAreas(Qt::AllDockWidgetAreas);
-    outputBar_->setWidget(new QListWidget(outputBar_));
-    addDockWidget(Qt::BottomDockWidgetArea, outputBar_);
-    resizeDocks({outputBar_}, {150}, Qt::Vertical);
-    resizeDocks({outputBar_}, {100}, Qt::Horizontal);
-}
-
 void CMainFrame::adoptModulePanes()
 {
-    bool changed = false;
     for (QDockWidget *d : findChildren<QDockWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (d == taskPane_ || d == outputBar_)
-            continue;
-        if (d->objectName() == QLatin1String("CTaskPaneCamera") && taskPane_ &&
-            taskPane_->objectName() == QLatin1String("pane32826")) {
-            delete taskPane_;
+        if (!taskPane_ && d->objectName() == QLatin1String("CTaskPaneCamera")) {
             taskPane_ = d;
-            changed = true;
-        } else if (d->inherits("imaging::document::COutputBar") && outputBar_ &&
-                   outputBar_->objectName() == QLatin1String("pane32828")) {
+        } else if (!outputBar_ && d->inherits("imaging::document::COutputBar")) {
+            outputBar_ = d;
+            if (d->objectName().isEmpty())
+                d->setObjectName(QStringLiteral("COutputBar"));
             if (dockWidgetArea(d) == Qt::NoDockWidgetArea)
                 addDockWidget(Qt::BottomDockWidgetArea, d);
             resizeDocks({d}, {150}, Qt::Vertical);
-            delete outputBar_;
-            outputBar_ = d;
-            changed = true;
         }
     }
-    if (changed) {
-        defaultState_ = saveState();
-        rebuildMenus();
+    // Without the modules the panes are still there, empty.
+    if (!taskPane_) {
+        taskPane_ = new QDockWidget(text(ids::StrTaskPaneTitle, "Camera Control"), this);
+        taskPane_->setObjectName(QStringLiteral("pane32826"));
+        taskPane_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+        auto *placeholder = new QWidget(taskPane_);
+        placeholder->setMinimumWidth(220);
+        taskPane_->setWidget(placeholder);
+        addDockWidget(Qt::LeftDockWidgetArea, taskPane_);
     }
+    if (!outputBar_) {
+        outputBar_ = new QDockWidget(text(ids::StrOutputBarTitle, "Measurement results list"), this);
+        outputBar_->setObjectName(QStringLiteral("pane32828"));
+        outputBar_->setAllowedAreas(Qt::AllDockWidgetAreas);
+        outputBar_->setWidget(new QListWidget(outputBar_));
+        addDockWidget(Qt::BottomDockWidgetArea, outputBar_);
+        resizeDocks({outputBar_}, {150}, Qt::Vertical);
+    }
+    defaultState_ = saveState();
+    rebuildMenus();
 }
 
 void CMainFrame::buildStatusBar()
@@ -357,8 +352,10 @@ void CMainFrame::toggleFullScreen()
         statusBeforeFullScreen_ = statusBar()->isVisible();
         for (QToolBar *b : bars_)
             b->hide();
-        taskPane_->hide();
-        outputBar_->hide();
+        if (taskPane_)
+            taskPane_->hide();
+        if (outputBar_)
+            outputBar_->hide();
         statusBar()->hide();
         menuBar()->setVisible(keepMenuInFullScreen_);
         fullScreenBar_->show();
@@ -528,8 +525,10 @@ void CMainFrame::retranslate()
     for (const ToolbarSpec &spec : kToolbars)
         if (QToolBar *b = toolBar(spec.resource))
             b->setWindowTitle(text(spec.title));
-    taskPane_->setWindowTitle(text(ids::StrTaskPaneTitle, "Camera Control"));
-    outputBar_->setWindowTitle(text(ids::StrOutputBarTitle, "Measurement results list"));
+    if (taskPane_ && taskPane_->objectName() == QLatin1String("pane32826"))
+        taskPane_->setWindowTitle(text(ids::StrTaskPaneTitle, "Camera Control"));
+    if (outputBar_ && outputBar_->objectName() == QLatin1String("pane32828"))
+        outputBar_->setWindowTitle(text(ids::StrOutputBarTitle, "Measurement results list"));
     rebuildMenus();
 }
 

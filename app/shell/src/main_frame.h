@@ -24,8 +24,8 @@ public:
     QToolBar *toolBar(int resourceId) const;
     QDockWidget *taskPane() const { return taskPane_; }
     QDockWidget *outputBar() const { return outputBar_; }
-    // The modules' own docks replace the empty camera task pane and results
-    // bar: a dock named "CTaskPaneCamera" or one of class COutputBar.
+    // Takes the modules' camera task pane (a dock named "CTaskPaneCamera")
+    // and results bar (a COutputBar); makes empty ones where they are missing.
     void adoptModulePanes();
 
     // Full screen: whether the menu bar stays (bEnableFullScreenMainMenu).
@@ -61,7 +61,6 @@ protected:
 private:
     void buildMenus();
     void buildToolBars();
-    void buildPanes();
     void buildStatusBar();
     void registerCommands();
     void updateLockPanes();

@@ -20,9 +20,13 @@
 #include <QProcess>
 #include <QTranslator>
 
+#include <QSocketNotifier>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 using namespace platform::ui;
 
@@ -30,6 +34,16 @@ namespace {
 const char kRecentKey[] = "Vireon\\Vireon 9.0\\Recent File List";
 const char kWorkspaceKey[] = "Vireon\\Vireon 9.0\\Settings";
 constexpr int kRecentMax = 4;
+
+// SIGTERM / SIGINT (logout, Ctrl+C) close the main window as the user would,
+// so the settings are saved; the handler only writes to a pipe.
+int signalPipe[2] = {-1, -1};
+
+void onQuitSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &c, 1);
+}
 } // namespace
 
 COptiqApp::COptiqApp(int &argc, char **argv) : QApplication(argc, argv)
@@ -161,6 +175,7 @@ bool COptiqApp::initInstance()
     processEvents();
     frame_->show();
     frame_->updateCommandUi();
+    watchQuitSignals();
     if (options_.openLiveDocument)
         openLiveDocument();
     destroySplash();
@@ -228,6 +243,27 @@ void COptiqApp::applyLanguage(const LanguageRow &row)
     setLayoutDirection(row.primary == 1 ? Qt::RightToLeft : Qt::LeftToRight);
     if (frame_)
         frame_->retranslate();
+}
+
+void COptiqApp::watchQuitSignals()
+{
+    if (signalPipe[0] >= 0 || ::pipe(signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char buf[16];
+        [[maybe_unused]] ssize_t n = ::read(signalPipe[0], buf, sizeof buf);
+        if (frame_)
+            frame_->close();
+        else
+            quit();
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = onQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
 }
 
 void COptiqApp::destroySplash()

@@ -103,6 +103,7 @@ private:
     void progress(quint32 stringId, int percent);
     bool runStartupSteps();
     void destroySplash();
+    void watchQuitSignals();
     void parseCommandLine();
     void loadRecentFiles();
     void addRecentFile(const QString &path);
