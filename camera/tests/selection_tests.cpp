@@ -167,3 +167,26 @@ INSTANTIATE_TEST_SUITE_P(
         ClosestCase{"no positive granularity, no candidate",
                     {capsOf(4, 640, 640, 0, 480, 480, 1)}, 800, 600, false, 0, 0, 0},
         ClosestCase{"no capabilities", {}, 800, 600, false, 0, 0, 0}));
+
+struct PathCase {
+  const char *path;
+  int vid, pid;
+};
+class DevicePathIds : public ::testing::TestWithParam<PathCase> {};
+TEST_P(DevicePathIds, ReadsHexAfterVidAndPid) {
+  int32_t vid = -1, pid = -1;
+  idsFromDevicePath(GetParam().path, &vid, &pid);
+  EXPECT_EQ(vid, GetParam().vid) << GetParam().path;
+  EXPECT_EQ(pid, GetParam().pid) << GetParam().path;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DevicePathIds,
+    ::testing::Values(PathCase{"v4l2:usb#vid_1d6b&pid_0102#0001#/dev/video4", 0x1d6b, 0x0102},
+                      PathCase{"\\\\?\\USB#VID_0AC8&PID_3420&MI_00#7&1", 0x0ac8, 0x3420},
+                      PathCase{"v4l2:platform:vivid-000#/dev/video0", 0, 0},
+                      PathCase{"usb#vid_0ac8#no product", 0, 0},
+                      PathCase{"pid_3420 only", 0, 0},
+                      PathCase{"vid_", 0, 0},
+                      PathCase{"vid_12&pid_3", 0x12, 0x3},
+                      PathCase{"vid_zzzz&pid_ffff", 0, 0xffff},
+                      PathCase{"", 0, 0}));

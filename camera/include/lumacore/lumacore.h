@@ -9,6 +9,7 @@
 //  - A live frame handed to the frame callback is lent for that call only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -233,7 +234,7 @@ class LUMACORE_API LCCameraBase {
 
   _tag_VideoDeviceInfo m_device;
   int32_t m_deviceIndex = -1;
-  volatile int m_paused = 0;
+  std::atomic<int> m_paused{0};  // read by the streaming thread without the lock
   LCFrameCallback m_callback = nullptr;
   void *m_user = nullptr;
   LockImpl *m_lock = nullptr;
