@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -9,6 +10,7 @@
 #include "capture_manager.h"
 #include "lc_camera_directshow.h"
 #include "lumacore/lumacore.h"
+#include "platform/capture/device_monitor.h"
 
 namespace {
 std::mutex gListMutex;
@@ -152,4 +154,19 @@ int LCFactory::FindDeviceByStableId(const char *stableId) {
   for (size_t i = 0; i < infos.size(); ++i)
     if (infos[i].stableId == stableId) return int(i);
   return -1;
+}
+
+namespace {
+std::mutex gMonitorMutex;
+std::unique_ptr<lumacore::cap::DeviceMonitor> gMonitor;
+}  // namespace
+
+void LCFactory::SetDeviceChangeCallback(LCDeviceChangeCallback callback, void *user) {
+  std::lock_guard lock(gMonitorMutex);
+  gMonitor.reset();  // joins the old monitor thread first
+  if (!callback) return;
+  gMonitor = std::make_unique<lumacore::cap::DeviceMonitor>([callback, user](lumacore::cap::DeviceChange c) {
+    using lumacore::cap::DeviceChange;
+    callback(user, c == DeviceChange::Arrived ? 1 : c == DeviceChange::Removed ? 2 : 0);
+  });
 }

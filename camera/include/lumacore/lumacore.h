@@ -117,6 +117,11 @@ typedef int (*LCFrameCallback)(void *user, int kind, long image, long reserved);
 // thread; do not call back into the camera from inside it.
 typedef void (*LCEventCallback)(void *user, int code);
 
+// Device-change callback (an addition): called on a monitor thread when a
+// video device arrived (1), was removed (2) or changed (0). Post it to the UI
+// thread and enumerate again there.
+typedef void (*LCDeviceChangeCallback)(void *user, int change);
+
 // Counters of the stream since Init, for diagnostics.
 struct LCStreamStats {
   uint64_t framesDelivered = 0;  // handed to the frame callback
@@ -272,4 +277,6 @@ class LUMACORE_API LCFactory {
   static int GetVideoDeviceDetails(std::vector<LCDeviceDetails> *details);
   // Position of the device with this stable id in a fresh enumeration, or -1.
   static int FindDeviceByStableId(const char *stableId);
+  // Starts (callback non-null) or stops (null) device-change notifications.
+  static void SetDeviceChangeCallback(LCDeviceChangeCallback callback, void *user);
 };

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <atomic>
 #include <linux/videodev2.h>
 
 #include "platform/capture/media.h"
@@ -56,4 +57,14 @@ TEST(FrameBytes, PackedAndPlanarLayouts) {
   EXPECT_EQ(frameBytes(kIYUV, 640, 480), 640u * 480 * 3 / 2);
   EXPECT_EQ(frameBytes(kMJPG, 640, 480), 0u);
   EXPECT_EQ(frameBytes(kYUY2, 0, 480), 0u);
+}
+
+#include "platform/capture/device_monitor.h"
+
+TEST(DeviceMonitor, StartsAndStopsWithoutEvents) {
+  std::atomic<int> events{0};
+  {
+    DeviceMonitor monitor([&](DeviceChange) { ++events; });
+  }
+  EXPECT_EQ(events.load(), 0);
 }

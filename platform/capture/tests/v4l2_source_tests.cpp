@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/capture/device_monitor.h"
 #include "platform/capture/devices.h"
 #include "platform/capture/graph.h"
 #include "platform/capture/v4l2/v4l2_source.h"
@@ -317,4 +318,35 @@ TEST_F(UvcGuest, HotUnplugEndsTheStreamAndReplugIsFound) {
     for (const DeviceInfo &d : enumerateDevices()) back |= d.stableId == "usb:1d6b:0102:0001";
   }
   EXPECT_TRUE(back) << "re-plugged camera found again";
+}
+
+TEST_F(UvcGuest, DeviceMonitorReportsRemovalAndArrival) {
+  auto n = findNode(uvcNode());
+  ASSERT_TRUE(n);
+  std::mutex m;
+  std::condition_variable cv;
+  int removed = 0, arrived = 0;
+  {
+    DeviceMonitor monitor([&](DeviceChange c) {
+      std::lock_guard l(m);
+      if (c == DeviceChange::Removed) ++removed;
+      if (c == DeviceChange::Arrived) ++arrived;
+      cv.notify_all();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // monitor listening
+    {
+      std::ofstream unbind("/sys/bus/usb/drivers/usb/unbind");
+      unbind << n->usbPort;
+    }
+    {
+      std::unique_lock l(m);
+      EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(30), [&] { return removed > 0; }));
+    }
+    {
+      std::ofstream bind("/sys/bus/usb/drivers/usb/bind");
+      bind << n->usbPort;
+    }
+    std::unique_lock l(m);
+    EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(30), [&] { return arrived > 0; }));
+  }
 }
