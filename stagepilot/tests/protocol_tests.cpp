@@ -380,7 +380,7 @@ TEST(Movement, ObjectiveTurnsTheShortWayRound)
     EXPECT_EQ(objectiveWaitMs(5, 1), 1500);
     EXPECT_EQ(objectiveWaitMs(3, 1), 3000);
     EXPECT_EQ(objectiveWaitMs(1, 4), 3000) << "4 -> 5 -> 1";
-    EXPECT_EQ(objectiveWaitMs(2, 5), 1500);
+    EXPECT_EQ(objectiveWaitMs(2, 5), 3000) << "5 -> 1 -> 2";
     EXPECT_EQ(objectiveWaitMs(2, 2), 0);
     EXPECT_EQ(*objectiveCommand(3, 1), (Command{0xC8, 0x24, 0, 3}));
     EXPECT_EQ(*objectiveCommand(1, 4), (Command{0xC8, 0x14, 0, 1}));
