@@ -216,6 +216,8 @@ void SerialLink::monitor()
         const int which = port_.waitForComm(events, 1, eventMask_, timeout, comm);
         switch (which) {
         case kShutdown:
+            // What was handed over before the stop still goes out.
+            writePending();
             alive_ = false;
             return;
         case kComm:

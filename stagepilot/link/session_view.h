@@ -43,8 +43,11 @@ public:
     // Window thread: waits for the event while the window keeps handling
     // what reaches it (the replies that set the event among them).
     virtual bool waitHandlingEvents(const platform::serial::Event &event, int timeoutMs) = 0;
-    // Window thread: a pause that blocks the window.
+    // Window thread: a pause after a command during which replies are still
+    // handled (user input is not), so the link never stalls behind it.
     virtual void pause(int ms) = 0;
+    // Window thread: the window does nothing for ms; replies wait.
+    virtual void block(int ms) = 0;
 };
 
 } // namespace stagepilot

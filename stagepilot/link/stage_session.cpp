@@ -228,7 +228,7 @@ void StageSession::changeObjective(int index)
     const int32_t current = controller_.snapshot().objective;
     if (auto cmd = objectiveCommand(index, current)) {
         send(*cmd);
-        view_.pause(objectiveWaitMs(index, current));
+        view_.block(objectiveWaitMs(index, current));
     }
     char text[16];
     std::snprintf(text, sizeof text, "%d", magnification(controller_.snapshot().objective));

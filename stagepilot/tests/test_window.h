@@ -79,7 +79,14 @@ public:
                 event.wait(5);
         }
     }
-    void pause(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    void pause(int ms) override
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < deadline)
+            if (!runOne())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void block(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
     std::vector<std::pair<Message, std::string>> messages() const
     {
