@@ -70,6 +70,11 @@ bool SerialLink::open(SerialLinkOwner *owner, int portNumber, int baud, char par
     port_.close();
     portNumber_ = 0;
     const std::string device = resolver_ ? resolver_(portNumber) : defaultDevice(portNumber);
+    if (device.empty()) {
+        openError_ = "COM" + std::to_string(portNumber) +
+                     ": no serial port is set for it, and this system has none to offer";
+        return false;
+    }
     if (!port_.open(device)) {
         openError_ = port_.error();
         return false;
