@@ -207,6 +207,11 @@ TEST_F(GuiTest, SecondStartBringsTheFirstForwardWithItsMessage)
     SingleInstance first;
     ASSERT_TRUE(first.acquire());
     QObject::connect(&first, &SingleInstance::anotherStart, dialog_.get(), &ControllerDialog::anotherInstanceStarted);
+    // The message box runs its own loop while the other start hangs up.
+    dialog_->setMessageSink([this](const QString &, const QString &text) {
+        messages_ << text;
+        QTest::qWait(300);
+    });
     SingleInstance second;
     EXPECT_FALSE(second.acquire()) << "the instance name is taken";
     ASSERT_TRUE(second.notifyFirst());

@@ -67,13 +67,16 @@ void SingleInstance::onConnection()
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             // Only the hand-over message counts; anything else is ignored.
-            while (socket->canReadLine()) {
-                const QByteArray line = socket->readLine().trimmed();
-                if (line == message_.toUtf8())
-                    emit anotherStart();
-            }
+            bool asked = false;
+            while (socket->canReadLine())
+                asked |= socket->readLine().trimmed() == message_.toUtf8();
             if (socket->bytesAvailable() > 4096)
                 socket->abort();
+            // Announced from the event loop, not from inside this handler:
+            // the window shows a message box whose loop may delete the
+            // socket under us.
+            if (asked)
+                QMetaObject::invokeMethod(this, &SingleInstance::anotherStart, Qt::QueuedConnection);
         });
     }
 }
