@@ -40,6 +40,11 @@ void JogButton::timerEvent(QTimerEvent *event)
         BitmapButton::timerEvent(event);
         return;
     }
+    // The link went away while the button was held: stop moving.
+    if (!connected_ || !connected_()) {
+        timer_.stop();
+        return;
+    }
     const qint64 h = ticks_++;
     emit jogTick(direction_, h);
 }
