@@ -316,6 +316,9 @@ long StageSession::handleNotify(unsigned message, const std::string &arg)
         view_.showMessage(Message::PortLost, link_.device());
         return 0;
     case kNotifyNoReply:
+        // The handshake says so itself, with its own message.
+        if (handshakeRunning_)
+            return 0;
         view_.showMessage(Message::NoReply, link_.device());
         return 0;
     default:

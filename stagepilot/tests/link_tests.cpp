@@ -278,3 +278,29 @@ TEST_F(LinkTest, ASecondProgramCannotShareThePort)
     EXPECT_NE(messages[0].second.find("Another program"), std::string::npos) << messages[0].second;
     otherWindow.run([&] { other.reset(); });
 }
+
+TEST_F(LinkTest, HandshakeKeepsAskingASilentMicroscopeAndConnectsOnceItAnswers)
+{
+    sim_->setSilent(true);
+    window_->run([&] { session_->open(0); });
+    // No answer to two waits of 3 s: the message, and the contact query again.
+    ASSERT_TRUE(TestWindow::eventually([&] { return window_->count(Message::CantGetDevice) >= 1; }, 15000));
+    EXPECT_EQ(session_->connected(), nullptr);
+    EXPECT_TRUE(session_->handshakeRunning());
+    for (const Command &c : sim_->commands())
+        EXPECT_EQ(c, queryCommand(Query::Contact)) << "nothing but contact before the microscope answers";
+    sim_->setSilent(false);
+    ASSERT_TRUE(TestWindow::eventually([&] { return window_->count(Message::Ready) == 1; }, 15000));
+    EXPECT_NE(session_->connected(), nullptr);
+    EXPECT_EQ(window_->count(Message::NoReply), 0u) << "one message for one silence";
+}
+
+TEST_F(LinkTest, TextWritesReachTheLineAndPortErrorsReadAsBefore)
+{
+    connect();
+    ASSERT_TRUE(session_->link().writeText("hello"));
+    EXPECT_TRUE(TestWindow::eventually([&] { return sim_->received().find("hello") != std::string::npos; }));
+    EXPECT_EQ(portErrorText("WriteFile()", "Input/output error", 3),
+              "WARNING:  WriteFile() Failed with the following error: \nInput/output error\nPort: 3\n");
+    EXPECT_TRUE(window_->portErrors().empty());
+}
