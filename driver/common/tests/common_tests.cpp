@@ -1,3 +1,4 @@
+#include "nivcam/common/chip_access.h"
 #include "nivcam/common/bytes.h"
 #include "nivcam/common/guid.h"
 #include "nivcam/common/property.h"

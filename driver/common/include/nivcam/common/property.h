@@ -91,3 +91,25 @@ inline constexpr uint32_t KS_VideoControlFlag_ExternalTriggerEnable = 0x4;
 inline constexpr uint32_t KS_VideoControlFlag_Trigger = 0x8;
 
 } // namespace nivcam
+
+namespace nivcam {
+
+// One property request as the filter hands it to the dispatcher. `data` is
+// the caller's value buffer; for the video sets it starts with a copy of the
+// 24-byte request header (set, id, flags), as the published structures do.
+// `returned` is set to the bytes written, or to the size needed on
+// STATUS_BUFFER_OVERFLOW / STATUS_BUFFER_TOO_SMALL.
+struct PropertyRequest {
+    KsProperty property;
+    uint8_t *data = nullptr;
+    uint32_t length = 0;
+    uint32_t returned = 0;
+
+    bool isGet() const { return property.flags & KSPROPERTY_TYPE_GET; }
+    bool isSet() const { return property.flags & KSPROPERTY_TYPE_SET; }
+    bool isBasicSupport() const { return property.flags & KSPROPERTY_TYPE_BASICSUPPORT; }
+};
+
+inline constexpr uint32_t kKsPropertyHeaderSize = 24;
+
+} // namespace nivcam
