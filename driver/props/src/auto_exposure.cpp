@@ -139,7 +139,9 @@ uint32_t AutoExposure::Quantize(uint32_t lines) const
     uint32_t unit = FlickerUnit(pl);
     // Whole flicker periods keep bands off the picture, when the limits
     // leave room for one.
-    if (unit == 0 || params_.maxExposure < unit)
+    // Below one period banding cannot be avoided; a bright scene still
+    // needs the short exposure.
+    if (unit == 0 || params_.maxExposure < unit || lines < unit)
         return std::clamp<uint32_t>(lines, params_.minExposure, params_.maxExposure);
     uint32_t q = std::max<uint32_t>(unit, lines / unit * unit);
     while (q > params_.maxExposure)
