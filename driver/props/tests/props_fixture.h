@@ -8,6 +8,7 @@
 
 #include "nivcam/props/filter_properties.h"
 
+#include <atomic>
 #include <memory>
 
 namespace nivcam::testing {
@@ -55,7 +56,7 @@ struct PropsDevice {
         lastReturned = r.returned;
         return s;
     }
-    uint32_t lastReturned = 0;
+    std::atomic<uint32_t> lastReturned{0};
 
     // Private set item 1.
     NTSTATUS privateSet(uint32_t subId, uint32_t value, uint32_t operation = 0)
