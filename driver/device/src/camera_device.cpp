@@ -121,6 +121,12 @@ NTSTATUS CameraDevice::startSteps()
     if (statusReaderApplies() && configuration_.gpioSnapShot.enabled())
         startStatusReader();
 
+    // The steps above do not stop for a chip that stopped answering; a
+    // camera unplugged meanwhile must not look started.
+    uint8_t probe = 0;
+    if (link_->ReadRegister(0xB00A, probe) == STATUS_DEVICE_NOT_CONNECTED)
+        return STATUS_DEVICE_NOT_CONNECTED;
+
     ks::FilterDescriptor descriptor;
     descriptor.pins.push_back({ks::PinCategory::Capture, {}, 2});
     if (settings_.pinCount() == 2)

@@ -195,6 +195,12 @@ SimNivaroDevice::~SimNivaroDevice()
     events_.join();
 }
 
+void SimNivaroDevice::SetConfigurationDescriptor(std::vector<uint8_t> bytes)
+{
+    std::lock_guard lock(mutex_);
+    configDescriptor_ = std::move(bytes);
+}
+
 std::string SimNivaroDevice::Location() const
 {
     return std::string("sim:") + usb::speedName(options_.speed);

@@ -113,6 +113,8 @@ public:
     const std::vector<uint8_t> &DeviceDescriptor() const { return deviceDescriptor_; }
     const std::vector<uint8_t> &ConfigurationDescriptor() const { return configDescriptor_; }
     static std::vector<uint8_t> BuildConfigurationDescriptor(usb::UsbSpeed speed, bool vendorInterfaceOnly);
+    // Reports these bytes instead (a device with broken or different firmware).
+    void SetConfigurationDescriptor(std::vector<uint8_t> bytes);
 
     // usb::UsbBackend
     usb::UsbSpeed Speed() const override { return options_.speed; }
