@@ -4,6 +4,15 @@
 
 namespace nivcam::testing {
 
+namespace {
+// bmControls bit of a processing-unit control selector.
+int puBit(uint8_t selector)
+{
+    static constexpr int kBits[] = {-1, 8, 0, 1, 9, 10, 2, 3, 4, 5, 6, 12, 7, 13, 14, 15, 11};
+    return selector < sizeof kBits / sizeof kBits[0] && kBits[selector] >= 0 ? kBits[selector] : 31;
+}
+} // namespace
+
 ChipModel::ChipModel()
 {
     topology_.controlInterface = 0;
@@ -32,7 +41,7 @@ ChipModel::ChipModel()
     };
     for (const Def &d : defs) {
         pu_[d.selector] = d.c;
-        topology_.processingUnitControls |= 1u << (d.selector - 1);
+        topology_.processingUnitControls |= 1u << puBit(d.selector);
     }
 }
 
@@ -82,7 +91,7 @@ void ChipModel::setProcessingControl(uint8_t selector, UnitControl c)
 {
     std::lock_guard l(mutex_);
     pu_[selector] = c;
-    topology_.processingUnitControls |= 1u << (selector - 1);
+    topology_.processingUnitControls |= 1u << puBit(selector);
 }
 
 UnitControl ChipModel::processingControl(uint8_t selector) const
