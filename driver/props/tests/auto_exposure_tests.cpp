@@ -120,7 +120,7 @@ TEST(AutoExposure, UsesTheChipsRegisters)
     ae->LoadParameters();
     ae->Step(); // first step learns the power-line value and raises the gain
     EXPECT_EQ(ae->GainIndex(), 1u);
-    EXPECT_EQ(d.chip.registerValue(0xB826), 18);
+    EXPECT_EQ(d.chip.registerValue(0xB826), 36); // 18/16 in 1/32
     EXPECT_EQ(d.chip.registerValue(0xB827) & 0xE3, 0xE3);
 }
 
@@ -241,10 +241,13 @@ TEST(AutoExposure, GainIndexLimitedToTheTable)
 TEST(GainEncoding, MantissaAndRange)
 {
     uint8_t m = 0, r = 0;
+    EncodeGain(16, m, r);
+    EXPECT_EQ(m, 0x20); // unity
+    EXPECT_EQ(r, 0);
     EncodeGain(90, m, r);
-    EXPECT_EQ(m, 90);
+    EXPECT_EQ(m, 180);
     EXPECT_EQ(r, 0);
     EncodeGain(1000, m, r);
-    EXPECT_EQ(r, 2);
-    EXPECT_EQ(DecodeGain16(m, uint8_t(r << 2)), 1000u / 4 * 4);
+    EXPECT_EQ(r, 3);
+    EXPECT_EQ(DecodeGain16(m, uint8_t(r << 2)), 1000u);
 }
