@@ -2,7 +2,7 @@
 // class requests, registers and the serial-bus sensor as the chip answers
 // them.
 
-#include "../../config/tests/fixture.h"
+#include "props_fixture.h"
 
 #include "nivcam/device/usb_link.h"
 #include "nivcam/props/filter_properties.h"
@@ -15,15 +15,10 @@ using nivcam::testing::TempHive;
 
 namespace {
 
-struct SimProps {
+struct SimProps : nivcam::testing::PropsStack {
     sim::SimNivaroDevice device;
     UsbLink link{device};
     TempHive hive;
-    DeviceCtrlValues values;
-    std::unique_ptr<SensorConfig> config;
-    std::unique_ptr<SensorObject> sensor;
-    std::unique_ptr<PropertyContext> ctx;
-    std::unique_ptr<PropertyDispatcher> dispatcher;
     std::unique_ptr<AutoExposure> ae;
 
     explicit SimProps(sim::SimOptions options = {}) : device(options) {}
@@ -32,14 +27,7 @@ struct SimProps {
     {
         if (NTSTATUS s = link.Configure(workMode, hive.dir); !NT_SUCCESS(s))
             return s;
-        config = std::make_unique<SensorConfig>(*hive.registry, link, workMode);
-        config->IdentifySensor();
-        config->LoadFrameEntries();
-        sensor = CreateSensorObject(workMode, 52, link, config.get());
-        ctx = std::make_unique<PropertyContext>(
-            PropertyContext{link, *hive.registry, values, *sensor, config.get(), workMode, 52, true, 2, {}});
-        ctx->hooks.sleep = [](uint32_t) {};
-        dispatcher = BuildPropertyDispatcher(*ctx);
+        build(link, *hive.registry, workMode, 52, true);
         ae = CreateAutoExposure(*ctx, *dispatcher);
         return STATUS_SUCCESS;
     }
