@@ -8,13 +8,16 @@ namespace {
 
 nivcam::testing::PropsDevice &device()
 {
-    static auto *d = [] {
-        auto *p = new nivcam::testing::PropsDevice(1);
-        p->start(52);
-        p->ctx->hooks.captureToFile = [](uint32_t, uint32_t) { return nivcam::STATUS_SUCCESS; };
-        return p;
+    // Destroyed at exit, which removes its temporary hive.
+    static nivcam::testing::PropsDevice d(1);
+    static bool started = [] {
+        d.start(52);
+        d.ctx->hooks.captureToFile = [](uint32_t, uint32_t) { return nivcam::STATUS_SUCCESS; };
+        d.ctx->hooks.sleep = [](uint32_t) {};
+        return true;
     }();
-    return *d;
+    (void)started;
+    return d;
 }
 
 const nivcam::Guid kSets[] = {nivcam::PROPSETID_VIDCAP_DROPPEDFRAMES, nivcam::PROPSETID_VIDCAP_CAMERACONTROL,
