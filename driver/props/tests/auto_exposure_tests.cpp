@@ -182,7 +182,7 @@ TEST(AutoExposure, ManualModeRaisesKey400To100)
     EXPECT_EQ(d.sensor->Exposure(), 450u);
 }
 
-TEST(AutoExposure, PowerLineChangeRebasesOnTheFlickerPeriod)
+TEST(AutoExposure, PowerLineChangeRebasesOnUnitsOf150)
 {
     PropsDevice d(1);
     d.hive.set("Settings\\EnableAE", uint32_t(1));
@@ -195,14 +195,32 @@ TEST(AutoExposure, PowerLineChangeRebasesOnTheFlickerPeriod)
     EXPECT_EQ(ae->ExposureLines(), 120u);
     ASSERT_EQ(d.privateSet(7, 2), STATUS_SUCCESS);
     ae->Step();
-    EXPECT_EQ(ae->ExposureLines(), 125u); // below one period: one period (60 Hz default)
-    d.values.Set(kCtrlExposureLevel, 40000);
-    ASSERT_EQ(d.privateSet(7, 1), STATUS_SUCCESS);
-    // Step() would first wait out the settle frames of the last re-base.
-    ae->SetHoldOff(0);
-    ae->Step();
-    EXPECT_EQ(ae->ExposureLines(), 150u); // 125 -> one 50 Hz period
+    EXPECT_EQ(ae->ExposureLines(), 150u); // below 151 becomes 150
     EXPECT_EQ(ae->HoldOff(), TimedAeParameters{}.settleFrames);
+    EXPECT_EQ(d.values.Get(kCtrlExposureLevel), 15000u);
+}
+
+TEST(AutoExposure, RebaseUnitFromTheModel)
+{
+    PropsDevice d(1);
+    d.hive.set("Settings\\EnableAE", uint32_t(1));
+    Bytes timing;
+    appendLe16(timing, 150);
+    appendLe16(timing, 125);
+    appendLe16(timing, 0);
+    d.hive.set(d.sensorKey() + "\\ISPSettings\\TAeParam", timing);
+    d.start(52);
+    d.chip.setRegister(0xB91B, 110);
+    auto ae = CreateAutoExposure(*d.ctx, *d.dispatcher);
+    d.values.Set(kCtrlExposureLevel, 40000); // 400 lines
+    ae->LoadParameters();
+    ae->Step();
+    ASSERT_EQ(d.privateSet(7, 2), STATUS_SUCCESS); // 60 Hz: periods of 125
+    ae->Step();
+    EXPECT_EQ(ae->ExposureLines(), 375u);
+    ASSERT_EQ(d.privateSet(7, 1), STATUS_SUCCESS); // 50 Hz: periods of 150
+    ae->Step();
+    EXPECT_EQ(ae->ExposureLines(), 300u);
 }
 
 TEST(AutoExposure, MalformedParametersFallBack)
