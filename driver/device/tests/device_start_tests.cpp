@@ -42,7 +42,7 @@ TEST_P(StartAtSpeed, StartsOnceOpensFiltersStopsAndFrees)
 {
     setDword("WorkMode", 1);
     setDword("PinNumber", 2);
-    add(SimOptions{GetParam()});
+    add(SimOptions::AtSpeed(GetParam()));
     ASSERT_EQ(device->Start(), STATUS_SUCCESS);
     EXPECT_TRUE(device->Started());
     EXPECT_EQ(device->Start(), STATUS_SUCCESS); // once only
@@ -85,7 +85,7 @@ TEST_P(StartWithFault, FailsWithTheStatusAndStaysStoppableAndFreeable)
 {
     const auto &[speed, c] = GetParam();
     setDword("WorkMode", c.workMode);
-    add(SimOptions{speed});
+    add(SimOptions::AtSpeed(speed));
     sim->InjectFault(c.fault, c.match(), c.skip, c.times);
     EXPECT_EQ(device->Start(), c.expected);
     EXPECT_FALSE(device->Started());
