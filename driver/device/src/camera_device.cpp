@@ -65,6 +65,7 @@ CameraDevice::~CameraDevice()
 
 NTSTATUS CameraDevice::Start()
 {
+    std::lock_guard lock(deviceMutex_);
     if (started_)
         return STATUS_SUCCESS;
     if (removed_ || surpriseRemoved_)
@@ -268,12 +269,14 @@ void CameraDevice::stopStatusReader()
 
 void CameraDevice::Stop()
 {
+    std::lock_guard lock(deviceMutex_);
     if (!removed_ && !surpriseRemoved_ && statusReaderApplies())
         stopStatusReader();
 }
 
 void CameraDevice::Remove()
 {
+    std::lock_guard lock(deviceMutex_);
     if (statusReaderApplies())
         stopStatusReader();
     removed_ = true;
@@ -288,6 +291,7 @@ void CameraDevice::Remove()
 
 void CameraDevice::SurpriseRemoval()
 {
+    std::lock_guard lock(deviceMutex_);
     surpriseRemoved_ = true;
     power_->StopIdling();
     stopStatusReader();

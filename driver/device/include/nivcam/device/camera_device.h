@@ -114,6 +114,8 @@ private:
     uint8_t chipId_ = kDefaultChipId;
     uint16_t chipVersion_ = 0;
 
+    // The device lock: start, stop and removal never overlap.
+    std::recursive_mutex deviceMutex_;
     std::atomic<bool> started_{false};
     std::atomic<bool> removed_{false};
     std::atomic<bool> surpriseRemoved_{false};
