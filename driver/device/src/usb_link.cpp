@@ -130,6 +130,12 @@ NTSTATUS UsbLink::Configure(uint32_t workMode, const std::filesystem::path &conf
 {
     workMode_ = workMode;
     registerChannel_ = workMode == 128 ? 1 : 0;
+    replacement_.reset();
+    defaultControl_ = false;
+    controlInterface_ = streamingInterface_ = formatInterface_ = nullptr;
+    control_ = {};
+    table_ = {};
+    configured_ = false;
     const bool vendorMode = workMode >= 128 && workMode <= 130;
 
     std::vector<uint8_t> bytes;
@@ -237,7 +243,7 @@ NTSTATUS UsbLink::SelectAlternateSetting(uint8_t alternate)
 NTSTATUS UsbLink::SelectForBandwidth()
 {
     NTSTATUS s = STATUS_INVALID_PARAMETER; // no isochronous setting at all
-    for (size_t i : BandwidthCandidates(table_.entries.size(), bandwidth_, table_.highSpeed)) {
+    for (size_t i : BandwidthCandidates(table_.entries.size(), bandwidth_.load(), table_.highSpeed)) {
         s = SelectAlternateSetting(table_.entries[i].alternate);
         if (NT_SUCCESS(s))
             break;

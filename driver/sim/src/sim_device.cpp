@@ -480,12 +480,13 @@ NTSTATUS SimNivaroDevice::handleClass(const SetupPacket &s, uint8_t *data, size_
     const bool in = s.isIn();
     if ((s.requestType & 0x1F) != 0x01 || (in ? s.request < 0x81 || s.request > 0x87 : s.request != uvc::kSetCur))
         return STATUS_UNSUCCESSFUL;
-    if (options_.vendorInterfaceOnly)
-        return STATUS_UNSUCCESSFUL;
     const uint8_t interfaceNumber = s.index & 0xFF;
     const uint8_t entity = s.index >> 8;
     const uint8_t selector = s.value >> 8;
-    if (interfaceNumber == kStreamingInterface && entity == 0)
+    // Early firmware describes only its vendor interface 0, but the chip
+    // behind it answers the same unit requests there.
+    const uint8_t streaming = options_.vendorInterfaceOnly ? 0 : kStreamingInterface;
+    if (interfaceNumber == streaming && entity == 0)
         return handleStreaming(s, data, transferred);
     if (interfaceNumber != 0)
         return STATUS_UNSUCCESSFUL;

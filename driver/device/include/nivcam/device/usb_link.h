@@ -11,6 +11,7 @@
 #include "nivcam/usb/backend.h"
 #include "nivcam/usb/descriptors.h"
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -112,7 +113,7 @@ private:
     ks::Semaphore urbSemaphore_{1, 1};
     uint32_t workMode_ = 0;
     int registerChannel_ = 0;
-    uint32_t bandwidth_ = 0;
+    std::atomic<uint32_t> bandwidth_{0}; // set by property requests, read by stream start
 
     usb::DeviceDescriptor device_;
     usb::ConfigurationDescriptor config_;

@@ -45,6 +45,13 @@ struct SimOptions {
     // The streaming interface as a vendor-specific (class 255) interface and
     // no video control interface, as early firmware reports itself.
     bool vendorInterfaceOnly = false;
+
+    static SimOptions AtSpeed(usb::UsbSpeed s)
+    {
+        SimOptions o;
+        o.speed = s;
+        return o;
+    }
 };
 
 // One UVC payload packet at a time, for the isochronous endpoint.
