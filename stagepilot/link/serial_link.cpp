@@ -21,7 +21,7 @@ std::string defaultDevice(int portNumber)
     const auto devices = platform::serial::defaultDevices();
     if (portNumber >= 1 && static_cast<size_t>(portNumber) <= devices.size())
         return devices[static_cast<size_t>(portNumber) - 1];
-    return "COM" + std::to_string(portNumber);
+    return {};
 }
 
 } // namespace
