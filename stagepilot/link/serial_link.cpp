@@ -189,6 +189,11 @@ void SerialLink::portGone()
     if (lost_.exchange(true))
         return;
     {
+        // Nothing can answer now; the loss is the one thing to report.
+        std::lock_guard s(stateMutex_);
+        awaiting_ = false;
+    }
+    {
         std::lock_guard q(queueMutex_);
         dropped_ += commands_.size();
         commands_.clear();
