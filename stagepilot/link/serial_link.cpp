@@ -21,7 +21,7 @@ std::string defaultDevice(int portNumber)
     const auto devices = platform::serial::defaultDevices();
     if (portNumber >= 1 && static_cast<size_t>(portNumber) <= devices.size())
         return devices[static_cast<size_t>(portNumber) - 1];
-    return "COM" + std::to_string(portNumber);
+    return {};
 }
 
 } // namespace
@@ -188,6 +188,11 @@ void SerialLink::portGone()
 {
     if (lost_.exchange(true))
         return;
+    {
+        // Nothing can answer now; the loss is the one thing to report.
+        std::lock_guard s(stateMutex_);
+        awaiting_ = false;
+    }
     {
         std::lock_guard q(queueMutex_);
         dropped_ += commands_.size();

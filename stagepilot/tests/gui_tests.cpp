@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -219,6 +220,23 @@ TEST_F(GuiTest, SecondStartBringsTheFirstForwardWithItsMessage)
     EXPECT_EQ(messages_.count("Already has one instance."), 1);
     EXPECT_TRUE(first.lockPath().contains(kInstanceName));
     EXPECT_TRUE(first.socketPath().contains(kHandOverMessage));
+    qunsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(SingleInstanceLock, ALockLeftByAProgramThatDiedIsTakenOver)
+{
+    app();
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SingleInstance probe;
+    {
+        // What a crashed instance leaves: its lock file with a pid long gone.
+        QFile stale(probe.lockPath());
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("2147483000\nstagepilot\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    EXPECT_TRUE(probe.acquire());
     qunsetenv("XDG_RUNTIME_DIR");
 }
 

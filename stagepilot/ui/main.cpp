@@ -55,6 +55,6 @@ int main(int argc, char **argv)
 
     ControllerDialog dialog(&ports);
     QObject::connect(&instance, &SingleInstance::anotherStart, &dialog, &ControllerDialog::anotherInstanceStarted);
-    dialog.show();
-    return dialog.exec() == QDialog::Accepted ? 0 : 0;
+    dialog.exec();
+    return 0;
 }
