@@ -193,6 +193,7 @@ private:
 
     // Under mutex_. nullopt: no fault; else the status to answer.
     std::optional<NTSTATUS> faultFor(const usb::SetupPacket &setup, std::unique_lock<std::mutex> &lock);
+    NTSTATUS interfaceStatus(uint8_t number) const;
     NTSTATUS gate(const usb::SetupPacket &setup, std::unique_lock<std::mutex> &lock);
     NTSTATUS handleControl(const usb::SetupPacket &setup, uint8_t *data, size_t *transferred);
     NTSTATUS handleStandard(const usb::SetupPacket &setup, uint8_t *data, size_t *transferred);
