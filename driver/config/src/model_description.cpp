@@ -3,14 +3,25 @@
 #include "nivcam/config/blocks.h"
 #include "nivcam/config/frame_entry.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
 
 namespace nivcam {
 namespace reg = platform::registry;
+
+namespace {
+bool sameKeyName(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+} // namespace
 
 namespace {
 
@@ -420,6 +431,228 @@ void InstallModel(const ModelDescription &model, reg::Hive &hive, bool clean)
     }
     for (const ModelValue &v : model.values)
         hive.setValue(v.key, v.name, v.value);
+}
+
+namespace {
+
+std::string hex(uint32_t v, int digits)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "0x%0*X", digits, v);
+    return b;
+}
+
+std::string quote(const std::string &s)
+{
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        if (c == '\t') {
+            out += "\\t";
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string formatName(uint32_t code)
+{
+    if (code == FOURCC_ANY)
+        return "any";
+    if (code == FOURCC_RGB24)
+        return "RGB24";
+    return fourccName(code);
+}
+
+std::string registerLines(const RegisterTable &t)
+{
+    std::string out;
+    for (const RegisterRecord &r : t) {
+        switch (r.kind) {
+        case kRegisterChip:
+            if (r.value <= 0xFF) {
+                out += "    chip " + hex(r.address, 4) + " " + hex(r.value, 2) + "\n";
+                continue;
+            }
+            break;
+        case kRegisterSensor: out += "    sensor " + hex(r.address, 2) + " " + hex(r.value, 4) + "\n"; continue;
+        case kRegisterDelay:
+            if (r.value == 0) {
+                out += "    delay " + std::to_string(r.address) + "\n";
+                continue;
+            }
+            break;
+        case kRegisterGroup:
+            if (r.value == 0 && r.address <= 8) {
+                out += "    rate " + std::to_string(r.address) + "\n";
+                continue;
+            }
+            break;
+        }
+        out += "    record " + hex(r.address, 4) + " " + hex(r.value, 4) + " " + hex(r.kind, 2) + "\n";
+    }
+    return out;
+}
+
+bool endsWith(const std::string &s, const std::string &tail)
+{
+    return s.size() >= tail.size() && sameKeyName(s.substr(s.size() - tail.size()), tail);
+}
+
+// The description of one binary value, or "" when it is only hex.
+std::string describeBinary(const std::string &key, const std::string &name, const Bytes &data)
+{
+    auto same = [&](const Bytes &encoded) { return encoded == data; };
+    if (sameKeyName(key, "Settings") && name.rfind("GPIO_", 0) == 0) {
+        GpioBlock g;
+        if (NT_SUCCESS(ParseGpioBlock(data, g)) && same(EncodeGpioBlock(g)))
+            return "gpio pin=" + std::to_string(g.pin) + " interval=" + std::to_string(g.pollInterval) +
+                   " enable=" + std::to_string(g.enable) + " polarity=" + std::to_string(g.polarity);
+    }
+    if (sameKeyName(key, "Settings") && sameKeyName(name, "FIFO")) {
+        FifoBlock f;
+        if (NT_SUCCESS(ParseFifoBlock(data, f)) && same(EncodeFifoBlock(f)))
+            return "fifo enable=" + std::to_string(f.enable) + " interval=" + std::to_string(f.pollInterval) +
+                   " start=" + std::to_string(f.startValue) + " failures=" + std::to_string(f.failureLimit) +
+                   " raise=" + std::to_string(f.raiseStep) + " lower=" + std::to_string(f.lowerStep) +
+                   " drop=" + std::to_string(f.dropStep);
+    }
+    if (key.find("PropertySettings") != std::string::npos) {
+        PropertyRecord r;
+        if (NT_SUCCESS(ParsePropertyRecord(data, r)) && same(EncodePropertyRecord(r)) && r.defaultValue >= r.minimum &&
+            r.defaultValue <= r.maximum)
+            return "range step=" + std::to_string(r.stepping) + " min=" + std::to_string(r.minimum) +
+                   " max=" + std::to_string(r.maximum) + " default=" + std::to_string(r.defaultValue) +
+                   " current=" + std::to_string(r.current) + " flags=" + std::to_string(r.flags);
+    }
+    if (endsWith(key, "ISPSettings")) {
+        if (sameKeyName(name, "AEParm")) {
+            AeParameters p;
+            if (NT_SUCCESS(ParseAeParameters(data, p)) && same(EncodeAeParameters(p)))
+                return "ae target=" + std::to_string(p.target) + " tolerance=" + std::to_string(p.tolerance) +
+                       " mingain=" + std::to_string(p.minGainIndex) + " maxgain=" + std::to_string(p.maxGainIndex) +
+                       " minexposure=" + std::to_string(p.minExposure) +
+                       " maxexposure=" + std::to_string(p.maxExposure) + " hold=" + std::to_string(p.holdFrames) +
+                       " step=" + std::to_string(p.exposureStep);
+        }
+        if (sameKeyName(name, "SnrGain_Param")) {
+            SensorGainTable t;
+            if (NT_SUCCESS(ParseSensorGainTable(data, t)) && same(EncodeSensorGainTable(t))) {
+                std::string out = "gains";
+                for (uint16_t g : t.gains)
+                    out += " " + std::to_string(g);
+                return out;
+            }
+        }
+        if (sameKeyName(name, "TAeParam") && data.size() == 6) {
+            TimedAeParameters t;
+            if (NT_SUCCESS(ParseTimedAeParameters(data, t)))
+                return "timing period50=" + std::to_string(t.lineTime50Hz) +
+                       " period60=" + std::to_string(t.lineTime60Hz) + " settle=" + std::to_string(t.settleFrames);
+        }
+    }
+    if (endsWith(key, "DataFormat") && data.size() == 36) {
+        uint32_t code = loadLe32(data.data());
+        uint32_t w = loadLe32(data.data() + 4), h = loadLe32(data.data() + 8);
+        uint64_t shortest = loadLe64(data.data() + 12), longest = loadLe64(data.data() + 20),
+                 def = loadLe64(data.data() + 28);
+        bool printable = code == FOURCC_RGB24 || fourccName(code).size() == 4;
+        if (printable && code != FOURCC_ANY && w <= 0xFFFF && h <= 0xFFFF && shortest <= def && def <= longest)
+            return "format " + formatName(code) + " " + std::to_string(w) + "x" + std::to_string(h) +
+                   " shortest=" + std::to_string(shortest) + " longest=" + std::to_string(longest) +
+                   " default=" + std::to_string(def);
+    }
+    return {};
+}
+
+// Frames and tables span lines: the first line's value plus the records.
+std::string describeMultiLine(const std::string &key, const Bytes &data)
+{
+    if (endsWith(key, "OutputTables")) {
+        RegisterTable t = ParseRegisterTable(data);
+        if (EncodeRegisterTable(t) == data)
+            return "table\n" + registerLines(t);
+        return {};
+    }
+    if (key.rfind("ChipConfig\\Sensor\\", 0) == 0 && std::count(key.begin(), key.end(), '\\') == 2 &&
+        data.size() >= kFrameEntryMinSize) {
+        FrameEntry e;
+        if (NT_SUCCESS(ParseFrameEntry(data, e)) && EncodeFrameEntry(e) == data)
+            return "frame " + formatName(e.fourcc) + (e.highSpeed ? " high " : " full ") + std::to_string(e.width) +
+                   "x" + std::to_string(e.height) + "\n" + registerLines(e.registers);
+    }
+    return {};
+}
+
+// Names the description format cannot carry.
+bool describable(const std::string &name)
+{
+    return !name.empty() && name.find_first_of("=#\n\r") == std::string::npos && name.front() != ' ' &&
+           name.back() != ' ' && name.front() != '\t' && name.front() != '[';
+}
+
+void describeKey(const reg::Hive &hive, const std::string &key, std::string &out)
+{
+    std::vector<std::string> names = hive.valueNames(key);
+    if (key.find_first_of("#\n\r") != std::string::npos) {
+        out += "\n# a key whose name cannot be written here is left out\n";
+        return;
+    }
+    if (!names.empty()) {
+        out += "\n[" + key + "]\n";
+        for (const std::string &name : names) {
+            auto v = hive.value(key, name);
+            if (!v)
+                continue;
+            if (!describable(name)) {
+                out += "# a value whose name cannot be written here is left out\n";
+                continue;
+            }
+            out += name + " = ";
+            if (auto *d = std::get_if<uint32_t>(&*v)) {
+                out += std::to_string(*d) + "\n";
+            } else if (auto *q = std::get_if<uint64_t>(&*v)) {
+                out += "qword " + std::to_string(*q) + "\n";
+            } else if (auto *s = std::get_if<std::string>(&*v)) {
+                out += quote(*s) + "\n";
+            } else {
+                const Bytes &b = std::get<reg::Binary>(*v);
+                std::string multi = describeMultiLine(key, b);
+                std::string single = multi.empty() ? describeBinary(key, name, b) : std::string();
+                if (!multi.empty()) {
+                    out += multi;
+                } else if (!single.empty()) {
+                    out += single + "\n";
+                } else {
+                    out += "hex";
+                    char h[4];
+                    for (uint8_t x : b) {
+                        std::snprintf(h, sizeof h, " %02x", x);
+                        out += h;
+                    }
+                    out += "\n";
+                }
+            }
+        }
+    }
+    for (const std::string &sub : hive.subkeys(key))
+        describeKey(hive, key.empty() ? sub : key + "\\" + sub, out);
+}
+
+} // namespace
+
+std::string DescribeHive(const reg::Hive &hive, const std::string &name, uint16_t vid, uint16_t pid)
+{
+    std::string out = "# " + hive.file().string() + "\n[model]\nname = " + quote(name) + "\nvid = " + hex(vid, 4) +
+                      "\npid = " + hex(pid, 4) + "\n";
+    describeKey(hive, "", out);
+    return out;
 }
 
 } // namespace nivcam

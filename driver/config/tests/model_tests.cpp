@@ -188,3 +188,39 @@ TEST(ModelDescription, ShippedModelsParse)
     }
     EXPECT_GE(seen, 2);
 }
+
+// What --show prints reads back into the same hive: nothing a user sees
+// there is approximate.
+TEST(ModelDescription, DescribedHiveReadsBackTheSame)
+{
+    const char *root = std::getenv("VIREON_TEST_DATA");
+    ASSERT_TRUE(root);
+    std::ifstream in(std::filesystem::path(root) / "models" / "nivaro-sim-mi1320.model");
+    std::stringstream text;
+    text << in.rdbuf();
+    ModelDescription m;
+    std::string error;
+    ASSERT_TRUE(ParseModelDescription(text.str(), m, error)) << error;
+    TempHive first;
+    InstallModel(m, *first.hive, false);
+    // Values the driver writes at run time, and ones with no readable form.
+    first.set("ChipConfig\\Sensor\\MI1320\\PropertySettings\\VideoCam\\ContrastDefault",
+              EncodePropertyRecord({1, 40, 0, 95, 32, 2}));
+    first.set("Settings\\Odd", Binary{1, 2, 3});
+    first.set("ChipConfig\\Sensor\\MI1320\\Broken", Binary{0x80, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    first.set("Settings\\Text", std::string("a \"quoted\" \\ name\twith tab"));
+    first.set("Settings\\Weird=Name", uint32_t(1));
+
+    std::string described = DescribeHive(*first.hive, "x", m.vid, m.pid);
+    EXPECT_NE(described.find("H_640x480 = frame YUY2 high 640x480\n    chip 0xB300 0x20\n"), std::string::npos)
+        << described;
+    EXPECT_NE(described.find("ContrastDefault = range step=1 min=0 max=95 default=32 current=40 flags=2"),
+              std::string::npos);
+    EXPECT_NE(described.find("Odd = hex 01 02 03"), std::string::npos);
+    ModelDescription back;
+    ASSERT_TRUE(ParseModelDescription(described, back, error)) << error << "\n" << described;
+    TempHive second;
+    InstallModel(back, *second.hive, false);
+    first.hive->deleteValue("Settings", "Weird=Name");
+    EXPECT_EQ(second.hive->serialize(), first.hive->serialize());
+}

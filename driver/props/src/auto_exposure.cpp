@@ -15,8 +15,10 @@ const SensorGainTable kDefaultGains = {{16, 18, 20, 22, 25, 28, 32, 36, 40, 45, 
 
 void EncodeGain(uint16_t gain16, uint8_t &mantissa, uint8_t &range)
 {
+    // The gain register counts in 1/32 (0x20 = unity); the range bits
+    // double it for gains the mantissa cannot hold.
     range = 0;
-    uint32_t m = gain16;
+    uint32_t m = uint32_t(gain16) * 2;
     while (m > 255 && range < 7) {
         m >>= 1;
         ++range;
@@ -26,7 +28,7 @@ void EncodeGain(uint16_t gain16, uint8_t &mantissa, uint8_t &range)
 
 uint32_t DecodeGain16(uint8_t mantissa, uint8_t rangeRegister)
 {
-    return uint32_t(mantissa) << ((rangeRegister >> 2) & 7);
+    return (uint32_t(mantissa) << ((rangeRegister >> 2) & 7)) / 2;
 }
 
 AutoExposure::AutoExposure(PropertyContext &ctx, VideoProcAmpProvider *procAmp, CameraControlProvider *cameraControl)
@@ -139,7 +141,9 @@ uint32_t AutoExposure::Quantize(uint32_t lines) const
     uint32_t unit = FlickerUnit(pl);
     // Whole flicker periods keep bands off the picture, when the limits
     // leave room for one.
-    if (unit == 0 || params_.maxExposure < unit)
+    // Below one period banding cannot be avoided; a bright scene still
+    // needs the short exposure.
+    if (unit == 0 || params_.maxExposure < unit || lines < unit)
         return std::clamp<uint32_t>(lines, params_.minExposure, params_.maxExposure);
     uint32_t q = std::max<uint32_t>(unit, lines / unit * unit);
     while (q > params_.maxExposure)

@@ -8,36 +8,43 @@
 
 #include "nivcam/props/filter_properties.h"
 
+#include <atomic>
 #include <memory>
 
 namespace nivcam::testing {
 
-struct PropsDevice {
-    TempHive hive;
-    ChipModel chip;
+// The objects device start makes for the property code, over any chip.
+struct PropsStack {
     DeviceCtrlValues values;
     std::unique_ptr<SensorConfig> config;
     std::unique_ptr<SensorObject> sensor;
     std::unique_ptr<PropertyContext> ctx;
     std::unique_ptr<PropertyDispatcher> dispatcher;
     std::vector<uint32_t> sleeps;
-    int stills = 0;
+    std::atomic<int> stills{0};
 
-    explicit PropsDevice(uint32_t workMode = 1) : workMode_(workMode) { addMi1320(chip); }
-
-    // Builds the objects as device start does; the hive can be filled first.
-    void start(uint32_t chipId = 38, bool highSpeed = true)
+    void build(ChipAccess &chip, RegistryAccessor &registry, uint32_t workMode, uint32_t chipId, bool highSpeed)
     {
-        config = std::make_unique<SensorConfig>(*hive.registry, chip, workMode_);
+        config = std::make_unique<SensorConfig>(registry, chip, workMode);
         config->IdentifySensor();
         config->LoadFrameEntries();
-        sensor = CreateSensorObject(workMode_, chipId, chip, config.get());
+        sensor = CreateSensorObject(workMode, chipId, chip, config.get());
         ctx = std::make_unique<PropertyContext>(
-            PropertyContext{chip, *hive.registry, values, *sensor, config.get(), workMode_, chipId, highSpeed, 2, {}});
+            PropertyContext{chip, registry, values, *sensor, config.get(), workMode, chipId, highSpeed, 2, {}});
         ctx->hooks.sleep = [this](uint32_t ms) { sleeps.push_back(ms); };
         ctx->hooks.requestStill = [this] { ++stills; };
         dispatcher = BuildPropertyDispatcher(*ctx);
     }
+};
+
+struct PropsDevice : PropsStack {
+    TempHive hive;
+    ChipModel chip;
+
+    explicit PropsDevice(uint32_t workMode = 1) : workMode_(workMode) { addMi1320(chip); }
+
+    // Builds the objects as device start does; the hive can be filled first.
+    void start(uint32_t chipId = 38, bool highSpeed = true) { build(chip, *hive.registry, workMode_, chipId, highSpeed); }
 
     std::string sensorKey() const { return "ChipConfig\\Sensor\\MI1320"; }
 
@@ -55,7 +62,7 @@ struct PropsDevice {
         lastReturned = r.returned;
         return s;
     }
-    uint32_t lastReturned = 0;
+    std::atomic<uint32_t> lastReturned{0};
 
     // Private set item 1.
     NTSTATUS privateSet(uint32_t subId, uint32_t value, uint32_t operation = 0)

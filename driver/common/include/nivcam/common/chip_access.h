@@ -20,7 +20,7 @@ struct VideoControlTopology {
     uint8_t controlInterface = 0;
     uint8_t streamingInterface = 1;
     uint8_t processingUnitId = 0;
-    uint32_t processingUnitControls = 0; // bmControls, bit n = control selector n + 1
+    uint32_t processingUnitControls = 0; // bmControls of the USB video class (bit 0 brightness, ...)
     uint8_t cameraTerminalId = 0;
     uint32_t cameraTerminalControls = 0;
     uint8_t extensionUnitId = 0;

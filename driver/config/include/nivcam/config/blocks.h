@@ -84,8 +84,10 @@ Bytes EncodeSensorGainTable(const SensorGainTable &t);
 // "TAeParam" (at most 18 bytes): nine 16-bit values.
 struct TimedAeParameters {
     static constexpr size_t kMaxSize = 18;
-    uint16_t lineTime50Hz = 150; // exposure units of one 50 Hz flicker period
-    uint16_t lineTime60Hz = 125;
+    // Exposure units the exposure is re-based on when the power-line
+    // frequency changes; both 150 unless the model says otherwise.
+    uint16_t lineTime50Hz = 150;
+    uint16_t lineTime60Hz = 150;
     uint16_t settleFrames = 3;   // frames skipped after re-basing
     std::array<uint16_t, 6> reserved{};
 };

@@ -34,4 +34,9 @@ bool ParseModelDescription(const std::string &text, ModelDescription &out, std::
 // from the description go too.
 void InstallModel(const ModelDescription &model, platform::registry::Hive &hive, bool clean);
 
+// A hive back in the description format, so a user can read what the driver
+// uses (and what it stored since). Blocks that do not read back the same
+// way are written as hex.
+std::string DescribeHive(const platform::registry::Hive &hive, const std::string &name, uint16_t vid, uint16_t pid);
+
 } // namespace nivcam

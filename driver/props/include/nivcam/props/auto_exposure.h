@@ -75,7 +75,8 @@ private:
 };
 
 // The gain register pair for a gain in 1/16 steps: mantissa in the gain
-// register, range (a power of two) in bits 2..4 of the range register.
+// register in 1/32 (0x20 = unity), range (a power of two) in bits 2..4 of
+// the range register.
 void EncodeGain(uint16_t gain16, uint8_t &mantissa, uint8_t &range);
 uint32_t DecodeGain16(uint8_t mantissa, uint8_t rangeRegister);
 
