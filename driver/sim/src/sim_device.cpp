@@ -804,6 +804,8 @@ NTSTATUS SimNivaroDevice::Submit(UsbTransfer &t)
     if (!t.buffer && t.length)
         return STATUS_INVALID_PARAMETER;
     Pending p{&t, {}};
+    if (t.type == UsbTransfer::Type::Bulk)
+        return STATUS_INVALID_PARAMETER; // the chip has no bulk endpoint
     if (t.type == UsbTransfer::Type::Interrupt) {
         if (t.endpoint != kInterruptEndpoint || options_.vendorInterfaceOnly)
             return STATUS_INVALID_PARAMETER;
