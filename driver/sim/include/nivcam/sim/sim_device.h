@@ -11,7 +11,8 @@
 // payloads from a replaceable source, suspend/resume, and injected faults.
 //
 // Thread-safe: requests may come from any thread; asynchronous transfers
-// complete on the device's own event thread.
+// complete on the device's own event thread (or, when it is unplugged or
+// destroyed, on the thread that does it).
 
 #include "nivcam/usb/backend.h"
 
