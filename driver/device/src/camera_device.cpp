@@ -96,6 +96,11 @@ void CameraDevice::abandonStart()
 
 NTSTATUS CameraDevice::startSteps()
 {
+    // A start after a failed one begins from the device's first state.
+    chipId_ = kDefaultChipId;
+    chipVersion_ = 0;
+    statusPipeSnapshot_ = true;
+    stillNoFormatChange_ = false;
     registry_ = std::make_unique<RegistryAccessor>(options_.hive);
     serviceName_ = ReadServiceName(*registry_);
     if (!serviceName_.empty() && !options_.configDir.empty()) {
