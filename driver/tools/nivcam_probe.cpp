@@ -3,7 +3,9 @@
 //
 //   nivcam-probe [--sim[=high|full]] [--device VID:PID [--detach]]
 //                [--get NAME]... [--set NAME=VALUE]...
+#include "nivcam/common/bytes.h"
 #include "nivcam/nivcam.h"
+#include "nivcam/props/video_properties.h"
 #include "nivcam/usb/uvc.h"
 
 #include <cstdio>
@@ -16,26 +18,32 @@ using namespace nivcam;
 
 namespace {
 
-struct ControlName {
+// Property names on the command line, and where the driver serves them.
+struct PropertyName {
     const char *name;
-    uint8_t selector;
-    int bit; // in the processing unit's bmControls
+    bool cameraControl; // else video proc amp
+    uint32_t id;
 };
 
-const ControlName kControls[] = {
-    {"brightness", uvc::kPuBrightness, 0},   {"contrast", uvc::kPuContrast, 1},
-    {"hue", uvc::kPuHue, 2},                 {"saturation", uvc::kPuSaturation, 3},
-    {"sharpness", uvc::kPuSharpness, 4},     {"gamma", uvc::kPuGamma, 5},
-    {"whitebalance", uvc::kPuWhiteBalanceTemperature, 6},
-    {"backlight", uvc::kPuBacklightCompensation, 8},
-    {"gain", uvc::kPuGain, 9},               {"powerline", uvc::kPuPowerLineFrequency, 10},
+const PropertyName kProperties[] = {
+    {"brightness", false, KSPROPERTY_VIDEOPROCAMP_BRIGHTNESS},
+    {"contrast", false, KSPROPERTY_VIDEOPROCAMP_CONTRAST},
+    {"hue", false, KSPROPERTY_VIDEOPROCAMP_HUE},
+    {"saturation", false, KSPROPERTY_VIDEOPROCAMP_SATURATION},
+    {"sharpness", false, KSPROPERTY_VIDEOPROCAMP_SHARPNESS},
+    {"gamma", false, KSPROPERTY_VIDEOPROCAMP_GAMMA},
+    {"whitebalance", false, KSPROPERTY_VIDEOPROCAMP_WHITEBALANCE},
+    {"backlight", false, KSPROPERTY_VIDEOPROCAMP_BACKLIGHT_COMPENSATION},
+    {"gain", false, KSPROPERTY_VIDEOPROCAMP_GAIN},
+    {"powerline", false, KSPROPERTY_VIDEOPROCAMP_POWERLINE_FREQUENCY},
+    {"exposure", true, KSPROPERTY_CAMERACONTROL_EXPOSURE},
 };
 
-const ControlName *findControl(const std::string &name)
+const PropertyName *findProperty(const std::string &name)
 {
-    for (const auto &c : kControls)
-        if (name == c.name)
-            return &c;
+    for (const auto &p : kProperties)
+        if (name == p.name)
+            return &p;
     return nullptr;
 }
 
@@ -43,35 +51,41 @@ int usage()
 {
     std::fprintf(stderr, "usage: nivcam-probe [--sim[=high|full]] [--device VID:PID [--detach]]\n"
                          "                    [--get NAME]... [--set NAME=VALUE]...\n"
-                         "NAME: brightness contrast hue saturation sharpness gamma whitebalance backlight gain powerline\n");
+                         "NAME: brightness contrast hue saturation sharpness gamma whitebalance backlight gain powerline "
+                         "exposure\n");
     return 2;
 }
 
-// A processing-unit request; values are little-endian, signed when the minimum is negative.
-NTSTATUS puRequest(UsbLink &link, uint8_t request, uint8_t selector, int32_t &value, uint16_t length)
+// One get or set through the filter, as a capture client sends it:
+// {24-byte request header, value, flags, capabilities}.
+NTSTATUS property(ks::Filter &filter, const PropertyName &p, uint32_t kind, int32_t &value, uint32_t &flags)
 {
-    const auto &t = link.Topology();
-    uint8_t b[4] = {};
-    if (request == uvc::kSetCur)
-        for (int i = 0; i < 4; ++i)
-            b[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
-    NTSTATUS s = link.ClassRequest(request, selector, t.controlInterface, t.processingUnitId, length, b);
-    if (NT_SUCCESS(s) && request != uvc::kSetCur) {
-        uint32_t v = 0;
-        for (int i = 0; i < length; ++i)
-            v |= uint32_t(b[i]) << (8 * i);
-        value = static_cast<int32_t>(v);
+    uint8_t data[36] = {};
+    PropertyRequest r;
+    r.property = {p.cameraControl ? PROPSETID_VIDCAP_CAMERACONTROL : PROPSETID_VIDCAP_VIDEOPROCAMP, p.id, kind};
+    const auto g = r.property.set.bytes();
+    std::copy(g.begin(), g.end(), data);
+    storeLe32(data + 16, p.id);
+    storeLe32(data + 20, kind);
+    storeLe32(data + 24, static_cast<uint32_t>(value));
+    storeLe32(data + 28, flags);
+    r.data = data;
+    r.length = sizeof data;
+    NTSTATUS s = filter.DispatchProperty(r);
+    if (NT_SUCCESS(s) && kind == KSPROPERTY_TYPE_GET) {
+        value = static_cast<int32_t>(loadLe32(data + 24));
+        flags = loadLe32(data + 28);
     }
     return s;
 }
 
-int32_t signExtend(int32_t v, uint16_t length, bool isSigned)
+const RangedProvider *providerOf(CameraDevice &device, const PropertyName &p)
 {
-    if (isSigned && length == 2)
-        return static_cast<int16_t>(v);
-    if (isSigned && length == 1)
-        return static_cast<int8_t>(v);
-    return v;
+    auto *d = device.Properties();
+    if (!d)
+        return nullptr;
+    return p.cameraControl ? static_cast<const RangedProvider *>(d->Find<CameraControlProvider>())
+                           : static_cast<const RangedProvider *>(d->Find<VideoProcAmpProvider>());
 }
 
 void printDescriptors(UsbLink &link)
@@ -163,65 +177,61 @@ int main(int argc, char **argv)
     else
         std::printf("sensor: none (work mode %u)\n", device->Settings().workMode);
 
-    UsbLink &link = device->Link();
+    std::unique_ptr<ks::Filter> filter;
+    if (NTSTATUS f = device->OpenFilter(filter); !NT_SUCCESS(f)) {
+        std::fprintf(stderr, "nivcam-probe: cannot open the filter: %s\n", statusName(f).c_str());
+        return 1;
+    }
     std::printf("properties:\n");
-    for (const auto &c : kControls) {
-        if (!(link.Topology().processingUnitControls & (1u << c.bit)))
+    for (const auto &p : kProperties) {
+        const RangedProvider *provider = providerOf(*device, p);
+        auto control = provider ? provider->Control(p.id) : std::nullopt;
+        if (!control)
             continue;
-        const uint16_t length = c.selector == uvc::kPuPowerLineFrequency ? 1 : 2;
-        int32_t cur = 0, mn = 0, mx = 0, res = 0, def = 0;
-        if (!NT_SUCCESS(puRequest(link, uvc::kGetMin, c.selector, mn, length)) ||
-            !NT_SUCCESS(puRequest(link, uvc::kGetMax, c.selector, mx, length)) ||
-            !NT_SUCCESS(puRequest(link, uvc::kGetRes, c.selector, res, length)) ||
-            !NT_SUCCESS(puRequest(link, uvc::kGetDef, c.selector, def, length)) ||
-            !NT_SUCCESS(puRequest(link, uvc::kGetCur, c.selector, cur, length))) {
-            std::printf("  %-12s (not readable)\n", c.name);
-            continue;
-        }
-        // A minimum above the maximum as unsigned means a signed control.
-        const bool isSigned = length == 2 && (mn & 0x8000) && !(mx & 0x8000);
-        std::printf("  %-12s %6d  range %d..%d step %d default %d\n", c.name, signExtend(cur, length, isSigned),
-                    signExtend(mn, length, isSigned), signExtend(mx, length, isSigned), res,
-                    signExtend(def, length, isSigned));
+        int32_t value = 0;
+        uint32_t flags = 0;
+        const bool read = NT_SUCCESS(property(*filter, p, KSPROPERTY_TYPE_GET, value, flags));
+        const auto &r = control->range;
+        std::printf("  %-12s %6s  range %d..%d step %d default %d%s%s\n", p.name,
+                    read ? std::to_string(value).c_str() : "?", r.minimum, r.maximum, r.stepping, r.defaultValue,
+                    control->fromRegistry ? " (registry)" : "", (flags & 1) ? " auto" : "");
     }
     int rc = 0;
     for (const auto &set : sets) {
         const auto eq = set.find('=');
-        const ControlName *c = eq == std::string::npos ? nullptr : findControl(set.substr(0, eq));
-        if (!c) {
+        const PropertyName *p = eq == std::string::npos ? nullptr : findProperty(set.substr(0, eq));
+        if (!p) {
             std::fprintf(stderr, "nivcam-probe: unknown property in \"%s\"\n", set.c_str());
             rc = 2;
             continue;
         }
         int32_t v = std::atoi(set.c_str() + eq + 1);
-        const uint16_t length = c->selector == uvc::kPuPowerLineFrequency ? 1 : 2;
-        s = puRequest(link, uvc::kSetCur, c->selector, v, length);
+        uint32_t flags = KSPROPERTY_VIDEOPROCAMP_FLAGS_MANUAL;
+        s = property(*filter, *p, KSPROPERTY_TYPE_SET, v, flags);
         if (!NT_SUCCESS(s)) {
-            std::fprintf(stderr, "nivcam-probe: setting %s failed: %s\n", c->name, statusName(s).c_str());
+            std::fprintf(stderr, "nivcam-probe: setting %s failed: %s\n", p->name, statusName(s).c_str());
             rc = 1;
         }
-        gets.push_back(c->name);
+        gets.push_back(p->name);
     }
     for (const auto &name : gets) {
-        const ControlName *c = findControl(name);
-        if (!c) {
+        const PropertyName *p = findProperty(name);
+        if (!p) {
             std::fprintf(stderr, "nivcam-probe: unknown property \"%s\"\n", name.c_str());
             rc = 2;
             continue;
         }
-        const uint16_t length = c->selector == uvc::kPuPowerLineFrequency ? 1 : 2;
-        int32_t v = 0, mn = 0, mx = 0;
-        s = puRequest(link, uvc::kGetCur, c->selector, v, length);
-        puRequest(link, uvc::kGetMin, c->selector, mn, length);
-        puRequest(link, uvc::kGetMax, c->selector, mx, length);
-        const bool isSigned = length == 2 && (mn & 0x8000) && !(mx & 0x8000);
+        int32_t v = 0;
+        uint32_t flags = 0;
+        s = property(*filter, *p, KSPROPERTY_TYPE_GET, v, flags);
         if (NT_SUCCESS(s))
-            std::printf("%s = %d\n", c->name, signExtend(v, length, isSigned));
+            std::printf("%s = %d\n", p->name, v);
         else {
-            std::fprintf(stderr, "nivcam-probe: reading %s failed: %s\n", c->name, statusName(s).c_str());
+            std::fprintf(stderr, "nivcam-probe: reading %s failed: %s\n", p->name, statusName(s).c_str());
             rc = 1;
         }
     }
+    filter.reset();
     device->Stop();
     device->Remove();
     return rc;

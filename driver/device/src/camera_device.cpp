@@ -1,6 +1,8 @@
 #include "nivcam/device/camera_device.h"
 
 #include "nivcam/common/log.h"
+#include "nivcam/props/filter_properties.h"
+#include "nivcam/props/private_properties.h"
 #include "nivcam/usb/uvc.h"
 
 #include <system_error>
@@ -47,18 +49,28 @@ CameraDevice::~CameraDevice()
     if (factory_)
         factory_->Disable();
     if (started_ && registry_)
-        WriteMirrorSettings(*registry_, configuration_.mirrorH, configuration_.mirrorV);
-    statusReader_.reset();
-    factory_.reset();
-    sensorConfig_.reset();
-    if (link_)
-        link_->ReleaseInterfaces();
+        WriteMirrorSettings(*registry_, ctrlValues_.Get(kCtrlMirror), ctrlValues_.Get(kCtrlFlip));
+    releaseParts();
     power_.reset();
     link_.reset();
 }
 
+// The start's objects, last made first freed, then the interfaces.
+void CameraDevice::releaseParts()
+{
+    statusReader_.reset();
+    factory_.reset();
+    autoExposure_.reset();
+    dispatcher_.reset();
+    propertyContext_.reset();
+    sensor_.reset();
+    sensorConfig_.reset();
+    link_->ReleaseInterfaces();
+}
+
 NTSTATUS CameraDevice::Start()
 {
+    std::lock_guard lock(deviceMutex_);
     if (started_)
         return STATUS_SUCCESS;
     if (removed_ || surpriseRemoved_)
@@ -78,11 +90,8 @@ NTSTATUS CameraDevice::Start()
 void CameraDevice::abandonStart()
 {
     stopStatusReader();
-    statusReader_.reset();
     power_->StopIdling();
-    factory_.reset();
-    sensorConfig_.reset();
-    link_->ReleaseInterfaces();
+    releaseParts();
 }
 
 NTSTATUS CameraDevice::startSteps()
@@ -108,6 +117,9 @@ NTSTATUS CameraDevice::startSteps()
 
     sensorConfig_ = std::make_unique<SensorConfig>(*registry_, *link_, settings_.workMode);
     sensorConfig_->SetBusyHook([this] { power_->SetBusy(true); });
+    sensor_ = CreateSensorObject(settings_.workMode, chipId_, *link_, sensorConfig_.get());
+    if (!sensor_)
+        return STATUS_NO_MEMORY;
     if (s = sensorConfig_->IdentifySensor(); !NT_SUCCESS(s))
         return s;
     if (s = sensorConfig_->LoadFrameEntries(); !NT_SUCCESS(s))
@@ -117,6 +129,7 @@ NTSTATUS CameraDevice::startSteps()
         power_->StartIdling();
 
     configuration_ = sensorConfig_->ReadConfiguration();
+    ctrlValues_.LoadFrom(configuration_);
 
     if (statusReaderApplies() && configuration_.gpioSnapShot.enabled())
         startStatusReader();
@@ -131,7 +144,23 @@ NTSTATUS CameraDevice::startSteps()
     descriptor.pins.push_back({ks::PinCategory::Capture, {}, 2});
     if (settings_.pinCount() == 2)
         descriptor.pins.push_back({ks::PinCategory::Still, {}, 1});
-    descriptor.propertyHandler = propertyHandler_;
+    PropertyHooks hooks = hooks_;
+    auto chained = hooks.bandwidthChanged;
+    hooks.bandwidthChanged = [this, chained](uint32_t bandwidth) {
+        link_->SetBandwidth(bandwidth);
+        if (chained)
+            chained(bandwidth);
+    };
+    propertyContext_.reset(new PropertyContext{*link_, *registry_, ctrlValues_, *sensor_, sensorConfig_.get(),
+                                               settings_.workMode, chipId_, link_->HighSpeed(),
+                                               settings_.pinCount(), std::move(hooks)});
+    dispatcher_ = BuildPropertyDispatcher(*propertyContext_);
+    if (!dispatcher_)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    // The private set read "Settings\Bandwidth" as it was made.
+    if (auto *priv = dispatcher_->Find<PrivatePropertyProvider>())
+        link_->SetBandwidth(priv->Bandwidth());
+    descriptor.propertyHandler = [this](PropertyRequest &r) { return dispatcher_->Dispatch(r); };
     factory_ = std::make_unique<ks::FilterFactory>(
         std::move(descriptor),
         ks::FilterFactory::Callbacks{[this]() -> NTSTATUS {
@@ -141,6 +170,10 @@ NTSTATUS CameraDevice::startSteps()
                                          return STATUS_SUCCESS;
                                      },
                                      [this] { power_->FilterClosed(); }});
+
+    autoExposure_ = CreateAutoExposure(*propertyContext_, *dispatcher_);
+    if (!autoExposure_)
+        return STATUS_INSUFFICIENT_RESOURCES;
     return STATUS_SUCCESS;
 }
 
@@ -234,12 +267,14 @@ void CameraDevice::stopStatusReader()
 
 void CameraDevice::Stop()
 {
+    std::lock_guard lock(deviceMutex_);
     if (!removed_ && !surpriseRemoved_ && statusReaderApplies())
         stopStatusReader();
 }
 
 void CameraDevice::Remove()
 {
+    std::lock_guard lock(deviceMutex_);
     if (statusReaderApplies())
         stopStatusReader();
     removed_ = true;
@@ -254,6 +289,7 @@ void CameraDevice::Remove()
 
 void CameraDevice::SurpriseRemoval()
 {
+    std::lock_guard lock(deviceMutex_);
     surpriseRemoved_ = true;
     power_->StopIdling();
     stopStatusReader();

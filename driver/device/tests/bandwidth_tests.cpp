@@ -106,7 +106,7 @@ TEST(SelectForBandwidth, FallsBackToSmallerSettingWhenTheBusRefuses)
 
 TEST(SelectForBandwidth, FullSpeedBandwidthZeroOrAboveSixBecomesSix)
 {
-    SimNivaroDevice sim(sim::SimOptions{usb::UsbSpeed::Full});
+    SimNivaroDevice sim(sim::SimOptions::AtSpeed(usb::UsbSpeed::Full));
     UsbLink link(sim);
     ASSERT_EQ(link.Configure(0, {}), STATUS_SUCCESS);
     for (uint32_t b : {0u, 7u, 200u}) {

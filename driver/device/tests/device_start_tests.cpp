@@ -42,7 +42,7 @@ TEST_P(StartAtSpeed, StartsOnceOpensFiltersStopsAndFrees)
 {
     setDword("WorkMode", 1);
     setDword("PinNumber", 2);
-    add(SimOptions{GetParam()});
+    add(SimOptions::AtSpeed(GetParam()));
     ASSERT_EQ(device->Start(), STATUS_SUCCESS);
     EXPECT_TRUE(device->Started());
     EXPECT_EQ(device->Start(), STATUS_SUCCESS); // once only
@@ -85,7 +85,7 @@ TEST_P(StartWithFault, FailsWithTheStatusAndStaysStoppableAndFreeable)
 {
     const auto &[speed, c] = GetParam();
     setDword("WorkMode", c.workMode);
-    add(SimOptions{speed});
+    add(SimOptions::AtSpeed(speed));
     sim->InjectFault(c.fault, c.match(), c.skip, c.times);
     EXPECT_EQ(device->Start(), c.expected);
     EXPECT_FALSE(device->Started());
@@ -228,15 +228,36 @@ TEST_F(DeviceTest, PowerStatesWriteTheChipAndGateThePowerUpEvent)
     EXPECT_EQ(sim->RegisterWrites(0x8108).back(), 0);
 }
 
-TEST_F(DeviceTest, WorkMode130MutesTheChipBeforeSleep)
+TEST_F(DeviceTest, WorkMode130OnVendorFirmwareMutesTheChipBeforeSleep)
 {
     setDword("WorkMode", 130);
     SimOptions o;
     o.vendorInterfaceOnly = true;
     add(o);
-    // The vendor firmware has no extension unit to reach through the default
-    // control interface, so identification cannot read the version.
-    EXPECT_NE(device->Start(), STATUS_SUCCESS);
+    ASSERT_EQ(device->Start(), STATUS_SUCCESS);
+    EXPECT_TRUE(device->Link().UsedDefaultControlInterface());
+    EXPECT_EQ(sim->RegisterWrites(0x8104), (std::vector<uint8_t>{0}));
+    ASSERT_EQ(device->SetPower(PowerDeviceD2, PowerDeviceD0), STATUS_SUCCESS);
+    EXPECT_EQ(sim->RegisterWrites(0xB005), (std::vector<uint8_t>{0xFF}));
+    EXPECT_TRUE(sim->Suspended());
+    ASSERT_EQ(device->SetPower(PowerDeviceD0, PowerDeviceD2), STATUS_SUCCESS);
+    EXPECT_FALSE(sim->Suspended());
+    EXPECT_TRUE(sim->RegisterWrites(0x8108).empty()); // not in work mode 130
+}
+
+TEST_F(DeviceTest, WorkMode128UsesVendorRequestsAndSkipsIdentification)
+{
+    setDword("WorkMode", 128);
+    SimOptions o;
+    o.vendorInterfaceOnly = true;
+    o.chipIdControl = 50;
+    add(o);
+    ASSERT_EQ(device->Start(), STATUS_SUCCESS);
+    EXPECT_EQ(device->Link().RegisterChannel(), 1);
+    EXPECT_EQ(device->ChipId(), kDefaultChipId); // no identification in this mode
+    ASSERT_EQ(device->SetPower(PowerDeviceD3, PowerDeviceD0), STATUS_SUCCESS);
+    ASSERT_EQ(device->SetPower(PowerDeviceD0, PowerDeviceD3), STATUS_SUCCESS);
+    EXPECT_EQ(sim->RegisterWrites(0x8104).back(), 1); // through vendor request 0xA0
 }
 
 TEST_F(DeviceTest, SelectiveSuspendSleepsWhenIdleAndWakesForAFilter)

@@ -320,7 +320,8 @@ NTSTATUS SimNivaroDevice::SetConfiguration(uint8_t value)
     return ControlTransfer(s, nullptr, 5000, &n);
 }
 
-NTSTATUS SimNivaroDevice::ClaimInterface(uint8_t number)
+// Claiming and releasing need no request on the bus.
+NTSTATUS SimNivaroDevice::interfaceStatus(uint8_t number) const
 {
     std::lock_guard lock(mutex_);
     if (!connected_)
@@ -329,14 +330,8 @@ NTSTATUS SimNivaroDevice::ClaimInterface(uint8_t number)
     return exists ? STATUS_SUCCESS : STATUS_NOT_FOUND;
 }
 
-NTSTATUS SimNivaroDevice::ReleaseInterface(uint8_t number)
-{
-    std::lock_guard lock(mutex_);
-    if (!connected_)
-        return STATUS_DEVICE_NOT_CONNECTED;
-    const bool exists = options_.vendorInterfaceOnly ? number == 0 : number <= 1;
-    return exists ? STATUS_SUCCESS : STATUS_NOT_FOUND;
-}
+NTSTATUS SimNivaroDevice::ClaimInterface(uint8_t number) { return interfaceStatus(number); }
+NTSTATUS SimNivaroDevice::ReleaseInterface(uint8_t number) { return interfaceStatus(number); }
 
 NTSTATUS SimNivaroDevice::SetAlternateSetting(uint8_t interfaceNumber, uint8_t alternate)
 {
@@ -480,12 +475,13 @@ NTSTATUS SimNivaroDevice::handleClass(const SetupPacket &s, uint8_t *data, size_
     const bool in = s.isIn();
     if ((s.requestType & 0x1F) != 0x01 || (in ? s.request < 0x81 || s.request > 0x87 : s.request != uvc::kSetCur))
         return STATUS_UNSUCCESSFUL;
-    if (options_.vendorInterfaceOnly)
-        return STATUS_UNSUCCESSFUL;
     const uint8_t interfaceNumber = s.index & 0xFF;
     const uint8_t entity = s.index >> 8;
     const uint8_t selector = s.value >> 8;
-    if (interfaceNumber == kStreamingInterface && entity == 0)
+    // Early firmware describes only its vendor interface 0, but the chip
+    // behind it answers the same unit requests there.
+    const uint8_t streaming = options_.vendorInterfaceOnly ? 0 : kStreamingInterface;
+    if (interfaceNumber == streaming && entity == 0)
         return handleStreaming(s, data, transferred);
     if (interfaceNumber != 0)
         return STATUS_UNSUCCESSFUL;
@@ -808,6 +804,8 @@ NTSTATUS SimNivaroDevice::Submit(UsbTransfer &t)
     if (!t.buffer && t.length)
         return STATUS_INVALID_PARAMETER;
     Pending p{&t, {}};
+    if (t.type == UsbTransfer::Type::Bulk)
+        return STATUS_INVALID_PARAMETER; // the chip has no bulk endpoint
     if (t.type == UsbTransfer::Type::Interrupt) {
         if (t.endpoint != kInterruptEndpoint || options_.vendorInterfaceOnly)
             return STATUS_INVALID_PARAMETER;

@@ -169,7 +169,7 @@ TEST_F(SimDevice, StatusEndpointDeliversButtonPacketsAndCancels)
 
 TEST(SimDeviceStreaming, CommittedFrameArrivesAsUvcPayloads)
 {
-    SimNivaroDevice sim(SimOptions{UsbSpeed::Full});
+    SimNivaroDevice sim(SimOptions::AtSpeed(UsbSpeed::Full));
     ASSERT_EQ(sim.SetConfiguration(1), STATUS_SUCCESS);
     // Format 2 (YUY2 on full speed), frame 2: 160x120.
     std::vector<uint8_t> probe(26, 0);

@@ -14,6 +14,11 @@
 #include "nivcam/device/status_reader.h"
 #include "nivcam/device/usb_link.h"
 #include "nivcam/ks/filter.h"
+#include "nivcam/props/auto_exposure.h"
+#include "nivcam/props/device_ctrl_values.h"
+#include "nivcam/props/property_context.h"
+#include "nivcam/props/property_dispatcher.h"
+#include "nivcam/props/sensor_object.h"
 
 #include <atomic>
 #include <filesystem>
@@ -51,9 +56,6 @@ public:
     // A filter instance (the power manager wakes the device first).
     NTSTATUS OpenFilter(std::unique_ptr<ks::Filter> &filter);
 
-    // Set before Start by the property code; the filter's property requests go there.
-    void SetPropertyHandler(ks::PropertyHandler handler) { propertyHandler_ = std::move(handler); }
-
     bool Started() const { return started_; }
     bool Removed() const { return removed_; }
     bool SurpriseRemoved() const { return surpriseRemoved_; }
@@ -75,6 +77,12 @@ public:
     StatusReader *Status() { return statusReader_.get(); }
     ks::FilterFactory *Factory() { return factory_.get(); }
     ks::Event &PowerUpEvent() { return powerUp_; }
+    SensorObject *Sensor() { return sensor_.get(); }
+    PropertyDispatcher *Properties() { return dispatcher_.get(); }
+    AutoExposure *Exposure() { return autoExposure_.get(); }
+    DeviceCtrlValues &CtrlValues() { return ctrlValues_; }
+    // Hooks of the property sets into the stream and still code; set before Start.
+    PropertyHooks &Hooks() { return hooks_; }
 
 private:
     CameraDevice(std::unique_ptr<usb::UsbBackend> backend, CameraDeviceOptions options);
@@ -84,6 +92,7 @@ private:
     bool statusReaderApplies() const;
     void stopStatusReader();
     void abandonStart();
+    void releaseParts();
 
     std::unique_ptr<usb::UsbBackend> backend_;
     CameraDeviceOptions options_;
@@ -93,7 +102,12 @@ private:
     std::unique_ptr<SensorConfig> sensorConfig_;
     std::unique_ptr<StatusReader> statusReader_;
     std::unique_ptr<ks::FilterFactory> factory_;
-    ks::PropertyHandler propertyHandler_;
+    DeviceCtrlValues ctrlValues_;
+    PropertyHooks hooks_;
+    std::unique_ptr<SensorObject> sensor_;
+    std::unique_ptr<PropertyContext> propertyContext_;
+    std::unique_ptr<PropertyDispatcher> dispatcher_;
+    std::unique_ptr<AutoExposure> autoExposure_;
 
     DeviceSettings settings_;
     DeviceConfiguration configuration_;
@@ -101,6 +115,8 @@ private:
     uint8_t chipId_ = kDefaultChipId;
     uint16_t chipVersion_ = 0;
 
+    // The device lock: start, stop and removal never overlap.
+    std::recursive_mutex deviceMutex_;
     std::atomic<bool> started_{false};
     std::atomic<bool> removed_{false};
     std::atomic<bool> surpriseRemoved_{false};

@@ -11,6 +11,7 @@
 #include "nivcam/usb/backend.h"
 #include "nivcam/usb/descriptors.h"
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -102,6 +103,7 @@ public:
 private:
     NTSTATUS readRegisterUnlocked(uint16_t address, uint8_t &value);
     NTSTATUS writeRegisterUnlocked(uint16_t address, uint8_t value);
+    NTSTATUS serialBusSetup(std::span<const uint8_t> addressBytes, uint8_t count);
     NTSTATUS control4(const uint8_t request[4], uint8_t reply[4]);
     bool extensionUnitReachable() const;
     NTSTATUS readDescriptor(uint8_t type, std::vector<uint8_t> &out, uint16_t length);
@@ -112,7 +114,7 @@ private:
     ks::Semaphore urbSemaphore_{1, 1};
     uint32_t workMode_ = 0;
     int registerChannel_ = 0;
-    uint32_t bandwidth_ = 0;
+    std::atomic<uint32_t> bandwidth_{0}; // set by property requests, read by stream start
 
     usb::DeviceDescriptor device_;
     usb::ConfigurationDescriptor config_;
