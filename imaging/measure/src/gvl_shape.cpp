@@ -247,6 +247,14 @@ void CGVLShape::MoveAll(int dx, int dy)
         p += QPoint(dx, dy);
 }
 
+int CGVLShape::DragBody(int x, int y)
+{
+    if (m_active == PartBody)
+        MoveAll(x - m_last.x(), y - m_last.y());
+    m_last = QPoint(x, y);
+    return m_active;
+}
+
 QString CGVLShape::Unit() const { return unitName(m_calibration->unit); }
 
 } // namespace imaging::measure

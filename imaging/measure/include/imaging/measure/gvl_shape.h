@@ -89,6 +89,8 @@ protected:
     // Places a handle point during Move; shapes with linked points override.
     virtual void MoveHandle(int index, int x, int y) { SetPoint(index, x, y); }
     void MoveAll(int dx, int dy);
+    // Moves every point by the pointer's travel when the body is grabbed.
+    int DragBody(int x, int y);
     QString Unit() const;
     const CalibrationRecord& Cal() const { return *m_calibration; }
 
