@@ -465,31 +465,29 @@ QByteArray CZqFreeView::BmpBytes(bool burn)
     return out;
 }
 
-bool CZqFreeView::WriteBmp(const QString& path, bool burn)
+bool CZqFreeView::WriteAtomically(const QString& file, const QString& shownPath, const QByteArray& bytes) const
 {
-    const QByteArray bytes = BmpBytes(burn);
-    QSaveFile f(path);
+    QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         const QString why = f.errorString();
         f.cancelWriting();
-        ShowError(uiText(str::SaveFailed).arg(QDir::toNativeSeparators(path), why));
+        ShowError(uiText(str::SaveFailed).arg(QDir::toNativeSeparators(shownPath), why));
         return false;
     }
     return true;
+}
+
+bool CZqFreeView::WriteBmp(const QString& path, bool burn)
+{
+    return WriteAtomically(path, path, BmpBytes(burn));
 }
 
 bool CZqFreeView::WriteJpeg(const QString& path, bool burn)
 {
     // The BMP bytes go through the per-user work file, then the JPEG writer.
     const QString work = WorkFilePath();
-    const QByteArray bytes = BmpBytes(burn);
-    QSaveFile f(work);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        ShowError(uiText(str::SaveFailed).arg(QDir::toNativeSeparators(path), why));
+    if (!WriteAtomically(work, path, BmpBytes(burn)))
         return false;
-    }
     cv::Mat picture;
     int rc = imaging::ops::load(work.toStdString(), picture);
     if (rc == imaging::ops::kOk)

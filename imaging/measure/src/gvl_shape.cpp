@@ -241,6 +241,14 @@ int CGVLShape::MoveModeMouseMove(int x, int y)
     return m_active;
 }
 
+int CGVLShape::EndMoveDrag()
+{
+    m_dragging = false;
+    m_active = PartNone;
+    Invalidate();
+    return 0;
+}
+
 void CGVLShape::MoveAll(int dx, int dy)
 {
     for (QPoint& p : m_points)

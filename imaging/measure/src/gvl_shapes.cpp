@@ -193,12 +193,8 @@ int CGVLClickShape::OnLButtonUp(int, int x, int y, int mode)
 {
     if (!m_dragging)
         return PartNone;
-    if (mode == ToolMode::Move) {
-        m_dragging = false;
-        m_active = PartNone;
-        Invalidate();
-        return 0;
-    }
+    if (mode == ToolMode::Move)
+        return EndMoveDrag();
     if (mode != m_kind || m_finished)
         return PartNone;
     AddPoint(x, y);
@@ -427,12 +423,8 @@ int CGVLAngle::OnLButtonUp(int, int x, int y, int mode)
 {
     if (!m_dragging)
         return PartNone;
-    if (mode == ToolMode::Move) {
-        m_dragging = false;
-        m_active = PartNone;
-        Invalidate();
-        return 0;
-    }
+    if (mode == ToolMode::Move)
+        return EndMoveDrag();
     if (mode != ToolMode::Angle || PointCount() >= 3)
         return PartNone;
     AddPoint(x, y);
