@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 using namespace imaging::document;
@@ -468,6 +469,20 @@ TEST_F(ImageDocument, ArabicInterfaceMirrorsOnLoadAndBackOnSave)
     EXPECT_EQ(frame->paneText(frame->paneIndex(59404)), "401 x 300");
     EXPECT_EQ(frame->paneText(frame->paneIndex(59405)), "24 bits");
     EXPECT_EQ(frame->paneText(frame->paneIndex(59403)), "100%");
+}
+
+TEST_F(ImageDocument, PngAndTiffOpenToo)
+{
+    cv::Mat gray(64, 48, CV_8UC1, cv::Scalar(77));
+    for (const char* name : {"g.png", "g.tif"}) {
+        imagePath = dir.filePath(name);
+        ASSERT_TRUE(cv::imwrite(imagePath.toStdString(), gray)) << name;
+        CZqFreeView* view = open();
+        ASSERT_NE(view, nullptr) << name;
+        EXPECT_EQ(view->ImageWnd().Picture().type(), CV_8UC3) << "shown and measured as 24-bit";
+        EXPECT_EQ(view->ImageWnd().BitsPerPixel(), 8);
+        EXPECT_EQ(view->ImageWnd().Picture().at<cv::Vec3b>(10, 10), cv::Vec3b(77, 77, 77));
+    }
 }
 
 } // namespace
