@@ -32,6 +32,20 @@ int main(int argc, char **argv)
     modules.installLive = [](CMainFrame &frame) { session = live::installLiveSession(frame); };
     modules.openLiveDocument = []() -> platform::ui::Document * { return live::openLiveDocument(session); };
     modules.liveDocumentOpen = [] { return live::liveDocument(session) != nullptr; };
+    modules.stillSizes = [](std::vector<QSize> &out) {
+        live::COptiqDoc *doc = live::liveDocument(session);
+        if (!doc || !doc->camera())
+            return false;
+        std::vector<tagSIZE> sizes;
+        if (doc->camera()->GetSupportedStillCaptureSizes(&sizes) == 0)
+            for (const tagSIZE &s : sizes)
+                out.emplace_back(s.cx, s.cy);
+        return true;
+    };
+    modules.setStillSize = [](int width, int height) {
+        if (live::COptiqDoc *doc = live::liveDocument(session); doc && doc->camera())
+            doc->camera()->SetStillImageSize(width, height);
+    };
 #endif
     app.setModules(std::move(modules));
     return app.run();

@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform::ui {
 class DocTemplate;
@@ -37,6 +39,10 @@ struct AppModules {
     // Run on the start-up thread; false from the imaging step is reported.
     std::function<bool()> loadImagingLibrary;
     std::function<void()> openDatabase;
+    // The open camera's still sizes (false: no camera open; an empty list:
+    // it has none) and handing it a new still size (Preferences).
+    std::function<bool(std::vector<QSize> &)> stillSizes;
+    std::function<void(int width, int height)> setStillSize;
 };
 
 struct AppOptions {
@@ -64,6 +70,7 @@ public:
     static QString buildDate() { return QStringLiteral("Apr 21 2016"); }
 
     void setModules(AppModules modules) { modules_ = std::move(modules); }
+    const AppModules &modules() const { return modules_; }
     void setOptions(AppOptions options) { options_ = std::move(options); }
 
     // True when the program is to run; false ends it at once.
