@@ -5,6 +5,7 @@
 #ifdef VIREON_HAVE_LIVE
 #include "live/live_template.h"
 #include "live/optiq_doc.h"
+#include "live/task_pane_camera.h"
 #endif
 #ifdef VIREON_HAVE_IMAGING
 #include "imaging/document/image_view.h"
@@ -41,6 +42,11 @@ int main(int argc, char **argv)
             for (const tagSIZE &s : sizes)
                 out.emplace_back(s.cx, s.cy);
         return true;
+    };
+    modules.taskPaneGroups = [] { return session.pane ? session.pane->groupState() : QByteArray(); };
+    modules.setTaskPaneGroups = [](const QByteArray &groups) {
+        if (session.pane)
+            session.pane->setGroupState(groups);
     };
     modules.setStillSize = [](int width, int height) {
         if (live::COptiqDoc *doc = live::liveDocument(session); doc && doc->camera())

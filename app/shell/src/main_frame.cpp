@@ -84,6 +84,8 @@ const AcceleratorTable kAccelerators = {
 };
 
 const char kWorkspaceKey[] = "Vireon\\Vireon 9.0\\Settings";
+// The camera task pane (control 32826) keeps its groups' expanded state here.
+const char kTaskPaneKey[] = "Vireon\\Vireon 9.0\\Settings\\BCGPTasksPane-32826";
 
 QString text(quint32 id, const char *fallback = "")
 {
@@ -498,6 +500,10 @@ void CMainFrame::saveWorkspace()
     hive->setValue(kWorkspaceKey, "MainFrameState", platform::registry::Binary(state.begin(), state.end()));
     hive->setValue(kWorkspaceKey, "MainFrameGeometry",
                    platform::registry::Binary(geometry.begin(), geometry.end()));
+    if (COptiqApp *app = COptiqApp::instance(); app && app->modules().taskPaneGroups) {
+        const QByteArray groups = app->modules().taskPaneGroups();
+        hive->setValue(kTaskPaneKey, "Collapse", platform::registry::Binary(groups.begin(), groups.end()));
+    }
     hive->save();
 }
 
@@ -512,6 +518,10 @@ void CMainFrame::restoreWorkspace()
         restoreGeometry(QByteArray(reinterpret_cast<const char *>(geometry.data()), qsizetype(geometry.size())));
     if (!state.empty())
         restoreState(QByteArray(reinterpret_cast<const char *>(state.data()), qsizetype(state.size())));
+    const auto groups = hive->binary(kTaskPaneKey, "Collapse");
+    if (COptiqApp *app = COptiqApp::instance(); app && app->modules().setTaskPaneGroups && !groups.empty())
+        app->modules().setTaskPaneGroups(
+            QByteArray(reinterpret_cast<const char *>(groups.data()), qsizetype(groups.size())));
     fullScreenBar_->hide();
 }
 

@@ -43,6 +43,9 @@ struct AppModules {
     // it has none) and handing it a new still size (Preferences).
     std::function<bool(std::vector<QSize> &)> stillSizes;
     std::function<void(int width, int height)> setStillSize;
+    // The camera task pane's expanded groups, one byte each (1 = expanded).
+    std::function<QByteArray()> taskPaneGroups;
+    std::function<void(const QByteArray &)> setTaskPaneGroups;
 };
 
 struct AppOptions {
@@ -128,6 +131,7 @@ private:
     bool restart_ = false;
     bool restarted_ = false;
     bool imagingOk_ = true;
+    bool quitRequested_ = false;
     QStringList files_;
     QStringList recent_;
 };
