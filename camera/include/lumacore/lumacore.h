@@ -225,6 +225,7 @@ class LUMACORE_API LCCameraBase {
   void frameCount();
   // Records a broken stream and tells the event callback (any thread).
   void reportStreamError(int code);
+  void clearStreamError();
 
   struct FrameCounter;
   struct PixelSettings;
