@@ -61,6 +61,10 @@ MdiFrame::MdiFrame(QWidget *parent)
 MdiFrame::~MdiFrame()
 {
     idle_->stop();
+    // Child frames die with the area; no activation news while they do.
+    disconnect(mdi_, nullptr, this, nullptr);
+    if (mainFrame() == this)
+        mainFrame() = nullptr;
 }
 
 MdiFrame *MdiFrame::instance()

@@ -261,6 +261,35 @@ TEST_F(Mdi, StatusPanesGrowWithTheirText)
     frame->setPaneText(99, "ignored");
 }
 
+TEST_F(Mdi, ViewRegistersUpdateHandlersUnderTheSameName)
+{
+    struct HandlerView : View {
+        explicit HandlerView(Document *d) : View(d)
+        {
+            onCommand(32866, [] {});
+            onUpdate(32866, [](CommandUi &ui) { ui.setCheck(true); });
+        }
+    };
+    Document *doc = image->openDocumentFile({});
+    auto *v = new HandlerView(doc);
+    EXPECT_TRUE(v->handlesUpdate(32866));
+    delete v;
+}
+
+TEST_F(Mdi, DeletingTheFrameWithOpenDocumentsIsSafe)
+{
+    auto *other = new MdiFrame;
+    auto *t = new DocTemplate(
+        207, [] { return new TestDoc; }, [](Document *d) { return new TestView(d); }, {}, other);
+    other->addDocTemplate(t);
+    other->setDefaultMenu([](MdiFrame &, QMenuBar *bar, QAction *) { bar->addMenu("File"); });
+    other->show();
+    t->openDocumentFile({});
+    t->openDocumentFile({});
+    delete other;
+    settle();
+}
+
 TEST_F(Mdi, TargetsAddedToTheFrameComeAfterTheDocument)
 {
     CommandTarget pane;

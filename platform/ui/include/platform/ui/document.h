@@ -85,6 +85,9 @@ public:
     Document *document() const { return document_; }
     ChildFrame *childFrame() const;
 
+    // Both the update handlers and the view update are called onUpdate.
+    using CommandTarget::onUpdate;
+
     // First update after the frame is shown; default calls onUpdate.
     virtual void onInitialUpdate();
     // Called by Document::updateAllViews for every view but the sender.

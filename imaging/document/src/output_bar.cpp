@@ -1,0 +1,180 @@
+#include "imaging/document/output_bar.h"
+
+#include "imaging/document/image_view.h"
+#include "imaging/document/imaging_strings.h"
+#include "imaging/measure/results_format.h"
+
+#include "platform/ui/mdiframe.h"
+#include "platform/ui/messages.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QTableWidget>
+
+namespace imaging::document {
+
+using namespace imaging::measure;
+namespace ui = platform::ui;
+
+COutputBar::COutputBar(ui::MdiFrame& frame) : QDockWidget(uiText(str::ResultsList), &frame), m_frame(frame)
+{
+    setObjectName(QStringLiteral("COutputBar"));
+    m_list = new QTableWidget(0, ResultColumns, this);
+    m_list->setObjectName(QStringLiteral("ResultsList"));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setShowGrid(true);
+    m_list->verticalHeader()->hide();
+    QStringList titles;
+    for (int c = 0; c < ResultColumns; ++c) {
+        titles << uiText(static_cast<quint32>(ResultTitleStrings[static_cast<size_t>(c)]));
+        m_list->setColumnWidth(c, ResultColumnWidths[static_cast<size_t>(c)]);
+    }
+    m_list->setHorizontalHeaderLabels(titles);
+    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_list->addAction(frame.action(cmd::ExportExcel));
+    m_list->addAction(frame.action(cmd::ExportCsv));
+    setWidget(m_list);
+
+    onCommand(cmd::ExportExcel, [this] { ExportExcel(); });
+    onCommand(cmd::ExportCsv, [this] { ExportCsv(); });
+    onUpdate(cmd::ExportExcel, [this](ui::CommandUi& u) { u.enable(RowCount() > 0); });
+    onUpdate(cmd::ExportCsv, [this](ui::CommandUi& u) { u.enable(RowCount() > 0); });
+    frame.addCommandTarget(this);
+    frame.installEventFilter(this);
+    connect(&frame, &ui::MdiFrame::activeDocumentChanged, this, &COutputBar::DocumentActivated);
+}
+
+COutputBar::~COutputBar() { m_frame.removeCommandTarget(this); }
+
+bool COutputBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_frame)
+        if (const auto* m = ui::asMessage(event, ui::msg::ResultsRefresh)) {
+            Refresh(static_cast<int>(m->wParam()));
+            return true;
+        }
+    return QDockWidget::eventFilter(watched, event);
+}
+
+CZqFreeView* COutputBar::ActiveImageView() const
+{
+    return qobject_cast<CZqFreeView*>(m_frame.activeView());
+}
+
+void COutputBar::DocumentActivated(ui::Document*)
+{
+    // A live document (or none) empties the list; an image fills it.
+    Rebuild();
+}
+
+int COutputBar::RowCount() const { return m_list->rowCount(); }
+
+QStringList COutputBar::RowTexts(int row) const
+{
+    QStringList cells;
+    for (int c = 0; c < ResultColumns; ++c) {
+        const QTableWidgetItem* item = m_list->item(row, c);
+        cells << (item ? item->text() : QString());
+    }
+    return cells;
+}
+
+void COutputBar::WriteRow(int row, int position)
+{
+    CZqFreeView* view = ActiveImageView();
+    if (!view)
+        return;
+    CGVLShape* shape = view->ElemMgr().At(position);
+    if (!shape)
+        return;
+    shape->UpdateResult();
+    const QStringList cells =
+        resultCells(position, shape->Result(), unitName(view->ElemMgr().Calibration().unit));
+    while (m_list->rowCount() <= row)
+        m_list->insertRow(m_list->rowCount());
+    for (int c = 0; c < ResultColumns; ++c) {
+        auto* item = new QTableWidgetItem(cells.value(c));
+        item->setTextAlignment(Qt::AlignCenter);
+        m_list->setItem(row, c, item);
+    }
+}
+
+void COutputBar::Rebuild()
+{
+    m_list->setRowCount(0);
+    CZqFreeView* view = ActiveImageView();
+    m_shown = view;
+    if (!view)
+        return;
+    const int n = view->ElemMgr().Count();
+    for (int p = 1; p < n; ++p)
+        WriteRow(p - 1, p);
+}
+
+void COutputBar::Refresh(int position)
+{
+    if (!ActiveImageView()) {
+        m_list->setRowCount(0);
+        return;
+    }
+    if (position < 0 || ActiveImageView() != m_shown)
+        Rebuild();
+    else if (position >= 1)
+        WriteRow(position - 1, position);
+}
+
+exporting::ResultsTable COutputBar::Table() const
+{
+    exporting::ResultsTable t;
+    if (CZqFreeView* view = ActiveImageView())
+        t.unit = unitName(view->ElemMgr().Calibration().unit);
+    for (int c = 0; c < ResultColumns; ++c)
+        t.titles << m_list->horizontalHeaderItem(c)->text().left(100);
+    for (int r = 0; r < m_list->rowCount(); ++r)
+        t.rows << RowTexts(r);
+    return t;
+}
+
+exporting::ExportOutcome COutputBar::ExportExcelTo(const QString& path)
+{
+    const auto r = exporting::exportResultsXls(path, exporting::resultsTableName(QDateTime::currentDateTime()),
+                                               Table());
+    return r;
+}
+
+exporting::ExportOutcome COutputBar::ExportCsvTo(const QString& path) { return exporting::exportResultsCsv(path, Table()); }
+
+void COutputBar::ExportExcel()
+{
+    if (RowCount() == 0 || !ActiveImageView())
+        return;
+    const QString path =
+        QFileDialog::getSaveFileName(this, uiText(str::SaveFile), QStringLiteral("results.xls"), uiText(str::ExcelFilter));
+    if (path.isEmpty())
+        return;
+    const QString chosen = QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".xls") : path;
+    const auto r = ExportExcelTo(chosen);
+    if (!r.ok)
+        ShowWarning(this, uiText(str::ExportFailed).arg(QDir::toNativeSeparators(chosen), r.error));
+}
+
+void COutputBar::ExportCsv()
+{
+    if (RowCount() == 0 || !ActiveImageView())
+        return;
+    const QString path =
+        QFileDialog::getSaveFileName(this, uiText(str::SaveFile), QStringLiteral("results.csv"), uiText(str::CsvFilter));
+    if (path.isEmpty())
+        return;
+    const QString chosen = QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".csv") : path;
+    const auto r = ExportCsvTo(chosen);
+    if (!r.ok)
+        ShowWarning(this, uiText(str::ExportFailed).arg(QDir::toNativeSeparators(chosen), r.error));
+}
+
+} // namespace imaging::document

@@ -1,0 +1,23 @@
+#pragma once
+// Compound file container (the "structured storage" file that holds an .xls
+// workbook stream). Only what a workbook needs: one stream written, any one
+// stream read back.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace imaging::exporting {
+
+// A container holding one stream of that name; nullopt when the stream is too large.
+std::optional<QByteArray> writeCompoundFile(const QString& streamName, const QByteArray& stream);
+
+struct CompoundRead {
+    std::optional<QByteArray> stream;
+    QString error;
+};
+// Reads the named stream (case-insensitive), from regular or mini sectors.
+CompoundRead readCompoundStream(const QByteArray& file, const QString& streamName);
+
+} // namespace imaging::exporting
