@@ -227,9 +227,13 @@ bool CZqFreeView::Ask(quint32 question) const
 {
     if (g_answer)
         return *g_answer;
-    const auto b = QMessageBox::question(const_cast<CZqFreeView*>(this), uiText(str::Hint), uiText(question),
-                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    return b == QMessageBox::Yes;
+    // The close question warns and stays on top; the others are plain questions. No is the default.
+    QMessageBox box(question == str::AskSaveImage ? QMessageBox::Warning : QMessageBox::Question, uiText(str::Hint),
+                    uiText(question), QMessageBox::Yes | QMessageBox::No, const_cast<CZqFreeView*>(this));
+    box.setDefaultButton(QMessageBox::No);
+    if (question == str::AskSaveImage)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void CZqFreeView::ShowError(const QString& text) const
