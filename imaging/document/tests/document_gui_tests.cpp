@@ -485,4 +485,30 @@ TEST_F(ImageDocument, PngAndTiffOpenToo)
     }
 }
 
+TEST_F(ImageDocument, MovingAndDeletingKeepTheListInStep)
+{
+    CZqFreeView* view = open();
+    QWidget* wnd = &view->ImageWnd();
+    frame->dispatchCommand(cmd::Line);
+    dragOn(wnd, {20, 50}, {120, 50});
+    dragOn(wnd, {20, 150}, {120, 150});
+    QApplication::processEvents();
+    ASSERT_EQ(bar->RowCount(), 2);
+    frame->dispatchCommand(cmd::Move);
+    dragOn(wnd, {70, 152}, {70, 202}); // grab the second line by its body
+    EXPECT_EQ(row(1).value(1), "(70, 200)");
+    EXPECT_EQ(row(0).value(1), "(70, 50)");
+    frame->dispatchCommand(cmd::DeleteOne);
+    send(wnd, QEvent::MouseButtonPress, {70, 50});
+    send(wnd, QEvent::MouseButtonRelease, {70, 50});
+    QApplication::processEvents();
+    ASSERT_EQ(bar->RowCount(), 1) << "rebuilt after the deletion";
+    EXPECT_EQ(row(0).value(0), "1") << "the later line moved up";
+    EXPECT_EQ(row(0).value(1), "(70, 200)");
+    send(wnd, QEvent::MouseButtonPress, {70, 200});
+    send(wnd, QEvent::MouseButtonRelease, {70, 200});
+    EXPECT_EQ(view->ToolMode(), 0) << "Delete One ends with the last measurement";
+    EXPECT_FALSE(view->MeasurementsPresent());
+}
+
 } // namespace
