@@ -2,6 +2,7 @@
 
 #include "imaging/document/imaging_strings.h"
 #include "imaging/document/measure_dialogs.h"
+#include "imaging/export/compound_file.h"
 #include "imaging/measure/gvl_shapes.h"
 #include "imaging/ops/image_ops.h"
 
@@ -471,10 +472,7 @@ QByteArray CZqFreeView::BmpBytes(bool burn)
 
 bool CZqFreeView::WriteAtomically(const QString& file, const QString& shownPath, const QByteArray& bytes) const
 {
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
+    if (const QString why = exporting::writeFileAtomically(file, bytes); !why.isEmpty()) {
         ShowError(uiText(str::SaveFailed).arg(QDir::toNativeSeparators(shownPath), why));
         return false;
     }
