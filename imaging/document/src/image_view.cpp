@@ -193,11 +193,10 @@ bool CZqFreeView::Load(const QString& path, QString* error)
             *error = QString::fromUtf8(imaging::ops::resultText(rc));
         return false;
     }
-    cv::Mat bgr = toBgr(picture);
-    // Mirrored once so it reads correctly in a mirrored window; the writers mirror back.
-    if (rightToLeft())
-        imaging::ops::reverse(bgr);
-    m_wnd->SetPicture(bgr, bpp);
+    // Kept as the file has it, also under a right-to-left interface: Qt mirrors the layout
+    // around the picture but not the picture's own painting, so no mirroring is needed to
+    // show it the right way round, and none to write it back.
+    m_wnd->SetPicture(toBgr(picture), bpp);
     m_wnd->SetFileName(path);
     UpdatePanes();
     return true;
@@ -456,15 +455,13 @@ QByteArray CZqFreeView::BmpBytes(bool burn)
     qToLittleEndian<qint32>(h, d + 22);
     qToLittleEndian<quint16>(1, d + 26);
     qToLittleEndian<quint16>(24, d + 28);
-    const bool mirror = rightToLeft();
     for (int y = 0; y < h; ++y) {
         const uchar* s = src.constScanLine(h - 1 - y); // bottom row first
         uchar* row = reinterpret_cast<uchar*>(d + 54 + qsizetype(stride) * y);
         for (int x = 0; x < w; ++x) {
-            const int sx = mirror ? w - 1 - x : x;
-            row[x * 3 + 0] = s[sx * 3 + 2];
-            row[x * 3 + 1] = s[sx * 3 + 1];
-            row[x * 3 + 2] = s[sx * 3 + 0];
+            row[x * 3 + 0] = s[x * 3 + 2];
+            row[x * 3 + 1] = s[x * 3 + 1];
+            row[x * 3 + 2] = s[x * 3 + 0];
         }
     }
     return out;

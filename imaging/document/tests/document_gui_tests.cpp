@@ -449,15 +449,14 @@ TEST_F(ImageDocument, GeneratedMeasureDataIsTheDrawingOnGrey)
     EXPECT_EQ(m.at<cv::Vec3b>(40, 40), cv::Vec3b(128, 128, 128)) << "no image pixels";
 }
 
-TEST_F(ImageDocument, ArabicInterfaceMirrorsOnLoadAndBackOnSave)
+TEST_F(ImageDocument, ArabicInterfaceShowsAndWritesThePictureTheRightWayRound)
 {
     QApplication::setLayoutDirection(Qt::RightToLeft);
     CZqFreeView* view = open();
     cv::Mat original;
     ASSERT_EQ(imaging::ops::load(imagePath.toStdString(), original), 0);
-    cv::Mat mirrored = original.clone();
-    imaging::ops::reverse(mirrored);
-    EXPECT_EQ(cv::norm(view->ImageWnd().Picture(), mirrored, cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(view->ImageWnd().Picture(), original, cv::NORM_INF), 0);
+    EXPECT_EQ(view->ImageWnd().Display().pixel(30, 30), qRgb(160, 80, 40)) << "the dark patch stays on the left";
     const QString out = dir.filePath("rtl.bmp");
     EXPECT_TRUE(view->WriteBmp(out, false));
     cv::Mat back;

@@ -160,6 +160,8 @@ void CGVLShape::DrawLabel(QPainter& dc, bool hidden, const QString& text, int x,
     dc.setFont(font);
     dc.setPen(colorFromTable(m_colors->text));
     dc.setBackgroundMode(Qt::TransparentMode);
+    // Labels are formulas: left to right also under a right-to-left interface.
+    dc.setLayoutDirection(Qt::LeftToRight);
     const QFontMetrics fm(dc.font());
     // The anchor is the top-left corner of the text.
     dc.drawText(QPoint(s.x(), s.y() + fm.ascent()), text);
