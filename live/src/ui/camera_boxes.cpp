@@ -273,11 +273,18 @@ void CBoxImage::fillStills() {
         std::vector<tagSIZE> list;
         if (camera_->IsSupportStillCapture() && camera_->GetSupportedStillCaptureSizes(&list) == 0) {
             const int sw = liveSettings().camera(CamField::StillWidth), sh = liveSettings().camera(CamField::StillHeight);
+            // A stored size this camera does not offer: show the one it uses.
+            int cw = 0, ch = 0;
+            camera_->GetStillImageSize(cw, ch);
+            int stored = -1, actual = -1;
             for (const tagSIZE &s : list) {
                 stills_->addItem(previewSizeText(s.cx, s.cy, rtl), QSize(s.cx, s.cy));
                 if (s.cx == sw && s.cy == sh)
-                    stills_->setCurrentIndex(stills_->count() - 1);
+                    stored = stills_->count() - 1;
+                if (s.cx == cw && s.cy == ch)
+                    actual = stills_->count() - 1;
             }
+            stills_->setCurrentIndex(stored >= 0 ? stored : actual);
         } else {
             int w = 0, h = 0;
             camera_->GetPreviewImageSize(&w, &h);

@@ -92,11 +92,11 @@ int COptiqDoc::FrameCallback(void *user, int kind, long image, long) {
 void COptiqDoc::onFrame(const tagLCImage &image) {
     if (!accepting_.load(std::memory_order_acquire))
         return;
-    ConvertResult r;
-    {
-        std::lock_guard<std::mutex> lock(frameLock_);
-        r = converter_.convert(image, buffer_);
-    }
+    // The frame lock covers the conversion and also the pipeline, so that a
+    // copy of the buffer taken on the user-interface thread never meets a
+    // half-filtered frame; drawing runs outside it.
+    std::unique_lock<std::mutex> lock(frameLock_);
+    const ConvertResult r = converter_.convert(image, buffer_);
     // A frame that did not convert is not shown: the window keeps the last
     // good picture, and the count tells the user.
     if (r != ConvertResult::Converted)
@@ -111,6 +111,8 @@ void COptiqDoc::onFrame(const tagLCImage &image) {
     argb.size = int32_t(buffer_.size());
     if (LCCameraBase *cam = streaming_.load(std::memory_order_acquire))
         cam->processPixels(&argb);
+    lock.unlock();
+    // Only this thread writes the buffer, so it can be read here unlocked.
     display_->present(buffer_.data(), w, h, buffer_.stride());
 }
 
