@@ -227,9 +227,13 @@ bool CZqFreeView::Ask(quint32 question) const
 {
     if (g_answer)
         return *g_answer;
-    const auto b = QMessageBox::question(const_cast<CZqFreeView*>(this), uiText(str::Hint), uiText(question),
-                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    return b == QMessageBox::Yes;
+    // The close question warns and stays on top; the others are plain questions. No is the default.
+    QMessageBox box(question == str::AskSaveImage ? QMessageBox::Warning : QMessageBox::Question, uiText(str::Hint),
+                    uiText(question), QMessageBox::Yes | QMessageBox::No, const_cast<CZqFreeView*>(this));
+    box.setDefaultButton(QMessageBox::No);
+    if (question == str::AskSaveImage)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void CZqFreeView::ShowError(const QString& text) const
@@ -465,31 +469,29 @@ QByteArray CZqFreeView::BmpBytes(bool burn)
     return out;
 }
 
-bool CZqFreeView::WriteBmp(const QString& path, bool burn)
+bool CZqFreeView::WriteAtomically(const QString& file, const QString& shownPath, const QByteArray& bytes) const
 {
-    const QByteArray bytes = BmpBytes(burn);
-    QSaveFile f(path);
+    QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         const QString why = f.errorString();
         f.cancelWriting();
-        ShowError(uiText(str::SaveFailed).arg(QDir::toNativeSeparators(path), why));
+        ShowError(uiText(str::SaveFailed).arg(QDir::toNativeSeparators(shownPath), why));
         return false;
     }
     return true;
+}
+
+bool CZqFreeView::WriteBmp(const QString& path, bool burn)
+{
+    return WriteAtomically(path, path, BmpBytes(burn));
 }
 
 bool CZqFreeView::WriteJpeg(const QString& path, bool burn)
 {
     // The BMP bytes go through the per-user work file, then the JPEG writer.
     const QString work = WorkFilePath();
-    const QByteArray bytes = BmpBytes(burn);
-    QSaveFile f(work);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        ShowError(uiText(str::SaveFailed).arg(QDir::toNativeSeparators(path), why));
+    if (!WriteAtomically(work, path, BmpBytes(burn)))
         return false;
-    }
     cv::Mat picture;
     int rc = imaging::ops::load(work.toStdString(), picture);
     if (rc == imaging::ops::kOk)

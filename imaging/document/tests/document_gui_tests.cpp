@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 using namespace imaging::document;
@@ -468,6 +469,46 @@ TEST_F(ImageDocument, ArabicInterfaceMirrorsOnLoadAndBackOnSave)
     EXPECT_EQ(frame->paneText(frame->paneIndex(59404)), "401 x 300");
     EXPECT_EQ(frame->paneText(frame->paneIndex(59405)), "24 bits");
     EXPECT_EQ(frame->paneText(frame->paneIndex(59403)), "100%");
+}
+
+TEST_F(ImageDocument, PngAndTiffOpenToo)
+{
+    cv::Mat gray(64, 48, CV_8UC1, cv::Scalar(77));
+    for (const char* name : {"g.png", "g.tif"}) {
+        imagePath = dir.filePath(name);
+        ASSERT_TRUE(cv::imwrite(imagePath.toStdString(), gray)) << name;
+        CZqFreeView* view = open();
+        ASSERT_NE(view, nullptr) << name;
+        EXPECT_EQ(view->ImageWnd().Picture().type(), CV_8UC3) << "shown and measured as 24-bit";
+        EXPECT_EQ(view->ImageWnd().BitsPerPixel(), 8);
+        EXPECT_EQ(view->ImageWnd().Picture().at<cv::Vec3b>(10, 10), cv::Vec3b(77, 77, 77));
+    }
+}
+
+TEST_F(ImageDocument, MovingAndDeletingKeepTheListInStep)
+{
+    CZqFreeView* view = open();
+    QWidget* wnd = &view->ImageWnd();
+    frame->dispatchCommand(cmd::Line);
+    dragOn(wnd, {20, 50}, {120, 50});
+    dragOn(wnd, {20, 150}, {120, 150});
+    QApplication::processEvents();
+    ASSERT_EQ(bar->RowCount(), 2);
+    frame->dispatchCommand(cmd::Move);
+    dragOn(wnd, {70, 152}, {70, 202}); // grab the second line by its body
+    EXPECT_EQ(row(1).value(1), "(70, 200)");
+    EXPECT_EQ(row(0).value(1), "(70, 50)");
+    frame->dispatchCommand(cmd::DeleteOne);
+    send(wnd, QEvent::MouseButtonPress, {70, 50});
+    send(wnd, QEvent::MouseButtonRelease, {70, 50});
+    QApplication::processEvents();
+    ASSERT_EQ(bar->RowCount(), 1) << "rebuilt after the deletion";
+    EXPECT_EQ(row(0).value(0), "1") << "the later line moved up";
+    EXPECT_EQ(row(0).value(1), "(70, 200)");
+    send(wnd, QEvent::MouseButtonPress, {70, 200});
+    send(wnd, QEvent::MouseButtonRelease, {70, 200});
+    EXPECT_EQ(view->ToolMode(), 0) << "Delete One ends with the last measurement";
+    EXPECT_FALSE(view->MeasurementsPresent());
 }
 
 } // namespace

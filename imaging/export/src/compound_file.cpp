@@ -1,5 +1,6 @@
 #include "imaging/export/compound_file.h"
 
+#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -40,6 +41,18 @@ QByteArray directoryEntry(const QString& name, quint8 type, quint32 child, quint
 }
 
 } // namespace
+
+QString writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+        return {};
+    QString why = out.errorString();
+    if (why.isEmpty())
+        why = QStringLiteral("the file could not be written");
+    out.cancelWriting();
+    return why;
+}
 
 std::optional<QByteArray> writeCompoundFile(const QString& streamName, const QByteArray& data)
 {

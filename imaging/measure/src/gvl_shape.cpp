@@ -241,10 +241,26 @@ int CGVLShape::MoveModeMouseMove(int x, int y)
     return m_active;
 }
 
+int CGVLShape::EndMoveDrag()
+{
+    m_dragging = false;
+    m_active = PartNone;
+    Invalidate();
+    return 0;
+}
+
 void CGVLShape::MoveAll(int dx, int dy)
 {
     for (QPoint& p : m_points)
         p += QPoint(dx, dy);
+}
+
+int CGVLShape::DragBody(int x, int y)
+{
+    if (m_active == PartBody)
+        MoveAll(x - m_last.x(), y - m_last.y());
+    m_last = QPoint(x, y);
+    return m_active;
 }
 
 QString CGVLShape::Unit() const { return unitName(m_calibration->unit); }

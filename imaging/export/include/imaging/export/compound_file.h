@@ -20,4 +20,8 @@ struct CompoundRead {
 // Reads the named stream (case-insensitive), from regular or mini sectors.
 CompoundRead readCompoundStream(const QByteArray& file, const QString& streamName);
 
+// Writes through a temporary file renamed over path, so a failure leaves the old file.
+// Empty on success, else why it failed.
+QString writeFileAtomically(const QString& path, const QByteArray& bytes);
+
 } // namespace imaging::exporting
