@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -508,6 +509,31 @@ TEST_F(ImageDocument, MovingAndDeletingKeepTheListInStep)
     send(wnd, QEvent::MouseButtonRelease, {70, 200});
     EXPECT_EQ(view->ToolMode(), 0) << "Delete One ends with the last measurement";
     EXPECT_FALSE(view->MeasurementsPresent());
+}
+
+TEST_F(ImageDocument, ToolColoursAndTheDeleteAllQuestion)
+{
+    CZqFreeView* view = open();
+    CMeasureColorDlg dlg(view->ElemMgr().Colors(), view);
+    const auto combos = dlg.findChildren<QComboBox*>();
+    ASSERT_EQ(combos.size(), 4);
+    EXPECT_EQ(combos[0]->count(), 8);
+    EXPECT_EQ(combos[0]->currentIndex(), 2) << "coordinate red";
+    EXPECT_EQ(combos[3]->currentIndex(), 1) << "text white";
+    EXPECT_EQ(combos[2]->itemText(7), "Yellow");
+    EXPECT_EQ(combos[2]->itemData(4).toUInt(), 0xFF0000u) << "blue as 0x00BBGGRR";
+    combos[1]->setCurrentIndex(7);
+    EXPECT_EQ(dlg.Colors(), (MeasureColors{2, 7, 4, 1}));
+
+    frame->dispatchCommand(cmd::Line);
+    dragOn(&view->ImageWnd(), {50, 100}, {250, 100});
+    CZqFreeView::SetQuestionAnswer(false);
+    frame->dispatchCommand(cmd::DeleteAll);
+    EXPECT_EQ(view->ElemMgr().Count(), 2) << "No keeps the measurements";
+    CZqFreeView::SetQuestionAnswer(true);
+    frame->dispatchCommand(cmd::DeleteAll);
+    EXPECT_EQ(view->ElemMgr().Count(), 1);
+    CZqFreeView::SetQuestionAnswer(false);
 }
 
 } // namespace
