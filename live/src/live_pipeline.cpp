@@ -38,57 +38,89 @@ void negative(uint8_t *p, size_t n) {
     }
 }
 
-// 3x3 convolution of the colour bytes over a copy; the outermost rows and
-// columns keep their values. Out maps the kernel sum to a byte.
-template <typename Out>
-void convolve3(uint8_t *buf, int w, int h, const int (&k)[9], Out out) {
+// The 3x3 sharpen and denoise kernels, computed separably: horizontal sums
+// of three original rows roll along, so no copy of the frame is needed
+// (a row is changed only after the row below it was summed). The outermost
+// rows and columns keep their values and the alpha byte is put back.
+//   sharpen: 9c - (the 8 neighbours) = 10c - (3x3 box sum), clamped
+//   denoise: (1 2 1)^T (1 2 1) sum, then (sum + 7) / 16
+template <bool Sharpen>
+void convolve3(uint8_t *buf, int w, int h) {
     if (w < 3 || h < 3)
         return;
-    const size_t stride = size_t(w) * 4;
-    std::vector<uint8_t> copy(buf, buf + stride * size_t(h));
-    for (int y = 1; y < h - 1; ++y) {
-        const uint8_t *r0 = copy.data() + stride * size_t(y - 1);
-        const uint8_t *r1 = r0 + stride;
-        const uint8_t *r2 = r1 + stride;
-        uint8_t *d = buf + stride * size_t(y);
-        for (int x = 1; x < w - 1; ++x) {
-            const size_t a = size_t(x - 1) * 4, b = size_t(x) * 4, c = size_t(x + 1) * 4;
-            for (int ch = 0; ch < 3; ++ch) {
-                const int s = k[0] * r0[a + ch] + k[1] * r0[b + ch] + k[2] * r0[c + ch] +
-                              k[3] * r1[a + ch] + k[4] * r1[b + ch] + k[5] * r1[c + ch] +
-                              k[6] * r2[a + ch] + k[7] * r2[b + ch] + k[8] * r2[c + ch];
-                d[b + ch] = out(s);
-            }
+    const size_t stride = size_t(w) * 4, first = 4, last = stride - 4; // bytes [first, last)
+    std::vector<int16_t> rows[3] = {std::vector<int16_t>(stride), std::vector<int16_t>(stride),
+                                    std::vector<int16_t>(stride)};
+    std::vector<uint8_t> out(stride);
+    auto hsum = [first, last](const uint8_t *__restrict r, int16_t *__restrict d) {
+        for (size_t i = first; i < last; ++i)
+            d[i] = Sharpen ? int16_t(r[i - 4] + r[i] + r[i + 4]) : int16_t(r[i - 4] + 2 * r[i] + r[i + 4]);
+    };
+    int16_t *above = rows[0].data(), *mid = rows[1].data(), *below = rows[2].data();
+    hsum(buf, above);
+    hsum(buf + stride, mid);
+    auto combine = [first, last](const uint8_t *__restrict c, const int16_t *__restrict a,
+                                 const int16_t *__restrict m, const int16_t *__restrict b, uint8_t *__restrict o) {
+        for (size_t i = first; i < last; ++i) {
+            const int v = Sharpen ? 10 * c[i] - (a[i] + m[i] + b[i]) : (a[i] + 2 * m[i] + b[i] + 7) >> 4;
+            o[i] = uint8_t(std::min(255, std::max(0, v)));
         }
+    };
+    for (int y = 1; y < h - 1; ++y) {
+        uint8_t *c = buf + stride * size_t(y);
+        hsum(c + stride, below); // still unchanged
+        combine(c, above, mid, below, out.data());
+        for (size_t i = first; i < last; i += 4) {
+            uint32_t px, old;
+            std::memcpy(&px, &out[i], 4);
+            std::memcpy(&old, c + i, 4);
+            px = (px & 0x00FFFFFFu) | (old & 0xFF000000u);
+            std::memcpy(c + i, &px, 4);
+        }
+        int16_t *t = above;
+        above = mid;
+        mid = below;
+        below = t;
+    }
+}
+
+// One row of the emboss: each colour byte against the same byte of the
+// pixel one row down and one column right (which is not changed yet).
+void embossRow(uint8_t *__restrict p, const uint8_t *__restrict q, int pixels) {
+    for (int i = 0; i < pixels * 4; ++i) {
+        if ((i & 3) == 3)
+            continue;
+        // Compared as unsigned: a negative result turns white too.
+        const unsigned v = unsigned(int(p[i]) - int(q[i + 4]) + 128);
+        p[i] = v >= 255u ? 255 : uint8_t(v);
     }
 }
 
 void emboss(uint8_t *buf, int w, int h) {
     const size_t stride = size_t(w) * 4;
-    // Top to bottom, left to right: the lower-right neighbour is still
-    // unchanged when its upper-left pixel is computed, so this works in place.
-    for (int y = 0; y < h - 1; ++y) {
-        uint8_t *p = buf + stride * size_t(y);
-        const uint8_t *q = p + stride + 4;
-        for (int x = 0; x < w - 1; ++x, p += 4, q += 4) {
-            for (int ch = 0; ch < 3; ++ch) {
-                // Compared as unsigned: a negative result turns white too.
-                const unsigned v = unsigned(int(p[ch]) - int(q[ch]) + 128);
-                p[ch] = v >= 255u ? 255 : uint8_t(v);
-            }
-        }
-    }
+    // Top to bottom: the row below is still unchanged when a row is done.
+    for (int y = 0; y < h - 1; ++y)
+        embossRow(buf + stride * size_t(y), buf + stride * size_t(y + 1), w - 1);
 }
 
 void equalize(uint8_t *buf, int w, int h) {
     const size_t n = size_t(w) * size_t(h);
+    // Blue takes the weight 0.299 and red 0.114, as the filter always had;
+    // the products are looked up, the sum is the same floating-point sum.
+    static const auto tables = [] {
+        std::array<std::array<double, 256>, 3> t{};
+        for (int i = 0; i < 256; ++i) {
+            t[0][size_t(i)] = 0.299 * i;
+            t[1][size_t(i)] = 0.587 * i;
+            t[2][size_t(i)] = 0.114 * i;
+        }
+        return t;
+    }();
     std::vector<uint8_t> grayPlane(n);
     std::array<uint64_t, 256> hist{};
     const uint8_t *p = buf;
     for (size_t i = 0; i < n; ++i, p += 4) {
-        // Blue takes the weight 0.299 and red 0.114, as the filter always had.
-        double g = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
-        g = std::clamp(g, 0.0, 255.0);
+        const double g = tables[0][p[0]] + tables[1][p[1]] + tables[2][p[2]]; // within 0..255
         grayPlane[i] = uint8_t(g);
         ++hist[grayPlane[i]];
     }
@@ -96,13 +128,11 @@ void equalize(uint8_t *buf, int w, int h) {
     uint64_t cum = 0;
     for (int i = 0; i < 256; ++i) {
         cum += hist[size_t(i)];
-        map[size_t(i)] = int(cum * 255 / n);
+        map[size_t(i)] = int(cum * 255 / n) - i; // the change of level i
     }
     uint8_t *q = buf;
     for (size_t i = 0; i < n; ++i, q += 4) {
-        const int diff = map[grayPlane[i]] - int(grayPlane[i]);
-        if (diff == 0)
-            continue;
+        const int diff = map[grayPlane[i]];
         q[0] = clamp8(q[0] + diff);
         q[1] = clamp8(q[1] + diff);
         q[2] = clamp8(q[2] + diff);
@@ -177,14 +207,12 @@ void applyFilter(uint8_t *buf, int w, int h, LiveFilter filter, int threshold) {
     case FilterBinary: binary(buf, n, threshold); break;
     case FilterNegative: negative(buf, n); break;
     case FilterSharpen: {
-        static const int k[9] = {-1, -1, -1, -1, 9, -1, -1, -1, -1};
-        convolve3(buf, w, h, k, [](int s) { return clamp8(s); });
+        convolve3<true>(buf, w, h);
         break;
     }
     case FilterEmboss: emboss(buf, w, h); break;
     case FilterDenoise: {
-        static const int k[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
-        convolve3(buf, w, h, k, [](int s) { return uint8_t((s + 7) / 16); });
+        convolve3<false>(buf, w, h);
         break;
     }
     case FilterEqualize: equalize(buf, w, h); break;

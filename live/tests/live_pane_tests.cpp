@@ -250,3 +250,19 @@ TEST_F(PaneFixture, RestoreDefaultsGoesBackToTheCamerasDefaults) {
     EXPECT_FALSE(settings_->camera.flip);
     EXPECT_EQ(settings_->camera.autoExposure, 1);
 }
+
+TEST_F(PaneFixture, GroupExpansionIsKeptWithTheWindowLayout) {
+    QByteArray state = pane()->groupState();
+    ASSERT_EQ(state.size(), 5);
+    EXPECT_EQ(state, QByteArray(5, char(1)));
+    state[1] = 0;
+    pane()->setGroupState(state);
+    const platform::registry::Binary stored =
+        settings_->profile()->binary("Vireon\\Vireon 9.0\\Settings\\BCGPTasksPane-32826", "Collapse");
+    ASSERT_EQ(stored.size(), 5u);
+    EXPECT_EQ(stored[1], 0);
+    EXPECT_EQ(stored[0], 1);
+    // A shorter stored value sets only the groups it has.
+    pane()->setGroupState(QByteArray(2, char(0)));
+    EXPECT_EQ(pane()->groupState(), QByteArray("\0\0\1\1\1", 5));
+}

@@ -2,6 +2,8 @@
 
 #include "app/settings.h"
 #include "command_icons.h"
+#include "dlg_preferences.h"
+#include "optiq_app.h"
 #include "looks.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/strings.h"
@@ -82,6 +84,8 @@ const AcceleratorTable kAccelerators = {
 };
 
 const char kWorkspaceKey[] = "Vireon\\Vireon 9.0\\Settings";
+// The camera task pane (control 32826) keeps its groups' expanded state here.
+const char kTaskPaneKey[] = "Vireon\\Vireon 9.0\\Settings\\BCGPTasksPane-32826";
 
 QString text(quint32 id, const char *fallback = "")
 {
@@ -138,6 +142,8 @@ void CMainFrame::registerCommands()
     onCommand(ids::UserManual, [this] { openUserManual(); });
     onCommand(ids::Stagepilot, [this] { startStagepilot(); });
     onCommand(ids::OpenImageFolder, [this] { openImageFolder(); });
+    onCommand(ids::Preferences, [this] { showPreferences(-1); });
+    onCommand(ids::CapturePreference, [this] { showPreferences(CDlgPreferences::CapturePage); });
     onCommand(ids::ViewStatusBar, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
     onUpdate(ids::ViewStatusBar, [this](CommandUi &ui) { ui.setCheck(statusBar()->isVisible()); });
     // "Save" belongs to image documents; everywhere else it stays disabled.
@@ -494,6 +500,10 @@ void CMainFrame::saveWorkspace()
     hive->setValue(kWorkspaceKey, "MainFrameState", platform::registry::Binary(state.begin(), state.end()));
     hive->setValue(kWorkspaceKey, "MainFrameGeometry",
                    platform::registry::Binary(geometry.begin(), geometry.end()));
+    if (COptiqApp *app = COptiqApp::instance(); app && app->modules().taskPaneGroups) {
+        const QByteArray groups = app->modules().taskPaneGroups();
+        hive->setValue(kTaskPaneKey, "Collapse", platform::registry::Binary(groups.begin(), groups.end()));
+    }
     hive->save();
 }
 
@@ -508,6 +518,10 @@ void CMainFrame::restoreWorkspace()
         restoreGeometry(QByteArray(reinterpret_cast<const char *>(geometry.data()), qsizetype(geometry.size())));
     if (!state.empty())
         restoreState(QByteArray(reinterpret_cast<const char *>(state.data()), qsizetype(state.size())));
+    const auto groups = hive->binary(kTaskPaneKey, "Collapse");
+    if (COptiqApp *app = COptiqApp::instance(); app && app->modules().setTaskPaneGroups && !groups.empty())
+        app->modules().setTaskPaneGroups(
+            QByteArray(reinterpret_cast<const char *>(groups.data()), qsizetype(groups.size())));
     fullScreenBar_->hide();
 }
 
@@ -517,6 +531,39 @@ void CMainFrame::setRecentFiles(const QStringList &files)
         return;
     recent_ = files.mid(0, 4);
     rebuildMenus();
+}
+
+bool CMainFrame::showPreferences(int page)
+{
+    COptiqApp *app = COptiqApp::instance();
+    std::vector<QSize> sizes;
+    bool cameraOpen = false;
+    if (app && app->modules().stillSizes)
+        cameraOpen = app->modules().stillSizes(sizes);
+    AppSettings &s = AppSettings::instance();
+    CDlgPreferences dlg(s, sizes, cameraOpen, this);
+    dlg.setPage(page < 0 ? lastPreferencesPage_ : page);
+    const bool ok = dlg.exec() == QDialog::Accepted;
+    lastPreferencesPage_ = dlg.page();
+    if (!ok)
+        return false;
+
+    const uint16_t inForce =
+        app ? makeLangId(app->language().primary, app->language().sub) : s.general.langId;
+    s.general = dlg.general;
+    if (s.general.langId != inForce) {
+        QMessageBox ask(QMessageBox::Information, text(ids::StrWarning, "Warning"), text(ids::StrRestartQuestion),
+                        QMessageBox::Ok | QMessageBox::Cancel, this);
+        if (ask.exec() == QMessageBox::Ok && app) {
+            app->setRestartFlag(true);
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        }
+    }
+    keepMenuInFullScreen_ = s.general.enableFullScreenMainMenu;
+    s.camera = dlg.camera;
+    if (cameraOpen && app && app->modules().setStillSize)
+        app->modules().setStillSize(s.camera.stillWidth, s.camera.stillHeight);
+    return true;
 }
 
 void CMainFrame::retranslate()

@@ -51,6 +51,10 @@ public:
     void setRecentFiles(const QStringList &files);
     const QStringList &recentFiles() const { return recent_; }
 
+    // The preferences sheet at a page (-1: the page shown last); true on OK.
+    bool showPreferences(int page = -1);
+    int lastPreferencesPage() const { return lastPreferencesPage_; }
+
     // Texts after a language change.
     void retranslate();
 
@@ -80,4 +84,5 @@ private:
     bool statusBeforeFullScreen_ = true;
     QByteArray defaultState_;
     QStringList recent_;
+    int lastPreferencesPage_ = 0;
 };

@@ -130,6 +130,8 @@ bool COptiqApp::initInstance()
         });
     }
 
+    watchQuitSignals();
+
     // 2. The splash.
     if (options_.showSplash) {
         QString file = options_.splashFile;
@@ -175,7 +177,6 @@ bool COptiqApp::initInstance()
     processEvents();
     frame_->show();
     frame_->updateCommandUi();
-    watchQuitSignals();
     if (options_.openLiveDocument)
         openLiveDocument();
     destroySplash();
@@ -253,10 +254,10 @@ void COptiqApp::watchQuitSignals()
     connect(notifier, &QSocketNotifier::activated, this, [this] {
         char buf[16];
         [[maybe_unused]] ssize_t n = ::read(signalPipe[0], buf, sizeof buf);
-        if (frame_)
+        // During start-up the request waits until the window is there.
+        quitRequested_ = true;
+        if (frame_ && frame_->isVisible())
             frame_->close();
-        else
-            quit();
     });
     struct sigaction sa = {};
     sa.sa_handler = onQuitSignal;
@@ -311,7 +312,9 @@ int COptiqApp::run()
 {
     if (!initInstance())
         return 0;
-    int code = exec();
+    if (quitRequested_ && frame_)
+        frame_->close();
+    int code = quitRequested_ ? 0 : exec();
     return exitInstance(code);
 }
 

@@ -1,5 +1,6 @@
 // Vireon's start-up, main window and shell commands, offscreen.
 #include "app/settings.h"
+#include "dlg_preferences.h"
 #include "language_table.h"
 #include "main_frame.h"
 #include "optiq_app.h"
@@ -10,6 +11,11 @@
 #include "splash_screen.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
@@ -408,6 +414,160 @@ TEST(Splash, MissingPictureStillShowsProgress)
     EXPECT_EQ(s.progress(), 10);
     QImage shot(s.size(), QImage::Format_ARGB32);
     s.render(&shot);
+}
+
+namespace {
+// Runs fn on the preferences sheet once it is up, then presses OK or Cancel.
+void onPreferences(std::function<void(CDlgPreferences &)> fn, bool ok = true)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, fn, ok] {
+        auto *dlg = qobject_cast<CDlgPreferences *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        fn(*dlg);
+        if (ok)
+            dlg->accept();
+        else
+            dlg->reject();
+    });
+    timer->start();
+}
+
+// Answers the next message box with the given button and keeps its text.
+struct MessageAnswer {
+    QString text;
+    QTimer timer;
+    explicit MessageAnswer(QMessageBox::StandardButton button)
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this, button] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                text = box->text();
+                box->button(button)->click();
+            }
+        });
+        timer.start();
+    }
+};
+} // namespace
+
+TEST(Preferences, ReopensAtTheLastPageAndTheCameraTaskOpensCapture)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    int shown = -1;
+    onPreferences([&](CDlgPreferences &d) { d.setPage(CDlgPreferences::StoragePage); }, false);
+    f->dispatchCommand(32992);
+    onPreferences([&](CDlgPreferences &d) { shown = d.page(); }, false);
+    f->dispatchCommand(32992);
+    EXPECT_EQ(shown, CDlgPreferences::StoragePage);
+    onPreferences([&](CDlgPreferences &d) { shown = d.page(); }, false);
+    f->dispatchCommand(33832);
+    EXPECT_EQ(shown, CDlgPreferences::CapturePage);
+}
+
+TEST(Preferences, CancelChangesNothing)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    const AppGeneralSettings before = AppSettings::instance().general;
+    onPreferences([](CDlgPreferences &d) {
+        d.folderEdit()->setText("/somewhere/else/");
+        d.fullScreenMenuBox()->setChecked(!d.fullScreenMenuBox()->isChecked());
+        d.languageList()->setCurrentRow(0);
+    }, false);
+    EXPECT_FALSE(f->showPreferences(-1));
+    EXPECT_TRUE(AppSettings::instance().general == before);
+}
+
+TEST(Preferences, FolderAndCaptureChangesAskNoRestart)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    QTemporaryDir dir;
+    MessageAnswer answer(QMessageBox::Cancel);
+    onPreferences([&](CDlgPreferences &d) {
+        d.browseFolder = [&](QWidget *, const QString &) { return dir.path(); };
+        d.findChild<QPushButton *>("control1167")->click();
+        EXPECT_EQ(d.typeList()->count(), 2);
+        EXPECT_EQ(d.typeList()->itemData(0).toInt(), 1) << "JPEG first";
+        d.typeList()->setCurrentIndex(1);
+        d.donePromptBox()->setChecked(false);
+        EXPECT_FALSE(d.sizeList()->isEnabled() && d.sizeList()->count() > 0) << "no camera: no still sizes";
+    });
+    EXPECT_TRUE(f->showPreferences(CDlgPreferences::StoragePage));
+    EXPECT_TRUE(answer.text.isEmpty()) << "no restart question";
+    EXPECT_EQ(AppSettings::instance().general.storage, dir.path() + "/");
+    EXPECT_EQ(AppSettings::instance().general.captureFileType, 0);
+    EXPECT_FALSE(AppSettings::instance().general.captureDonePrompt);
+    EXPECT_FALSE(app().restartFlag());
+}
+
+TEST(Preferences, LanguagesListedWithNativeNames)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    QStringList names;
+    QString current;
+    onPreferences([&](CDlgPreferences &d) {
+        for (int i = 0; i < d.languageList()->count(); ++i)
+            names << d.languageList()->item(i)->text();
+        if (d.languageList()->currentItem())
+            current = d.languageList()->currentItem()->text();
+    }, false);
+    f->showPreferences(CDlgPreferences::LanguagePage);
+    EXPECT_EQ(names.size(), 7);
+    EXPECT_TRUE(names.contains("German (Deutsch)"));
+    EXPECT_TRUE(names.contains("Japanese (日本語)"));
+    EXPECT_FALSE(current.isEmpty()) << "the language in force is selected";
+}
+
+TEST(Preferences, NewLanguageCancelKeepsRunningAndStoresIt)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    const uint16_t inForce = makeLangId(app().language().primary, app().language().sub);
+    const int polish = 6;
+    ASSERT_NE(inForce, 0x0415);
+    MessageAnswer answer(QMessageBox::Cancel);
+    onPreferences([&](CDlgPreferences &d) { d.languageList()->setCurrentRow(polish); });
+    EXPECT_TRUE(f->showPreferences(CDlgPreferences::LanguagePage));
+    EXPECT_EQ(answer.text, "The change you made require restart software. Sure to restart?");
+    EXPECT_EQ(AppSettings::instance().general.langId, 0x0415);
+    EXPECT_FALSE(app().restartFlag());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f->isVisible());
+
+    // Going back to the language in force asks nothing.
+    MessageAnswer none(QMessageBox::Cancel);
+    onPreferences([&](CDlgPreferences &d) {
+        for (int i = 0; i < d.languageList()->count(); ++i)
+            if (d.languageList()->item(i)->data(Qt::UserRole).toUInt() == inForce)
+                d.languageList()->setCurrentRow(i);
+    });
+    EXPECT_TRUE(f->showPreferences(CDlgPreferences::LanguagePage));
+    EXPECT_TRUE(none.text.isEmpty());
+    EXPECT_EQ(AppSettings::instance().general.langId, inForce);
+}
+
+TEST(Preferences, NewLanguageOkSetsTheRestartFlagAndCloses)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    const uint16_t inForce = makeLangId(app().language().primary, app().language().sub);
+    MessageAnswer answer(QMessageBox::Ok);
+    onPreferences([&](CDlgPreferences &d) { d.languageList()->setCurrentRow(inForce == 0x0407 ? 6 : 4); });
+    EXPECT_TRUE(f->showPreferences(CDlgPreferences::LanguagePage));
+    EXPECT_TRUE(app().restartFlag());
+    EXPECT_TRUE(QTest::qWaitFor([f] { return !f->isVisible(); }, 2000)) << "the main window closes";
+    // No real restart from a test.
+    app().setRestartFlag(false);
+    AppSettings::instance().general.langId = inForce;
+    f->show();
 }
 
 // Last: leaving saves the general settings.

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include <QByteArray>
 #include <QString>
 
 class AppSettings;
@@ -69,6 +70,10 @@ public:
     virtual void saveCamera() = 0;
     // The interface language reads right to left (Arabic).
     virtual bool rightToLeft() const = 0;
+    // The camera pane's expanded groups, one byte per group (1 = expanded),
+    // kept with the window layout; empty when never stored.
+    virtual QByteArray paneGroups() const = 0;
+    virtual void setPaneGroups(const QByteArray &groups) = 0;
 };
 
 // The program's settings as the live session sees them: by default the

@@ -42,6 +42,9 @@ int *cameraInt(AppCameraSettings &c, CamField f) {
     return nullptr;
 }
 
+// Where the window layout keeps the pane's groups.
+constexpr const char *kPaneKey = "Vireon\\Vireon 9.0\\Settings\\BCGPTasksPane-32826";
+
 class AppLiveSettings : public LiveSettings {
 public:
     explicit AppLiveSettings(AppSettings *s) : s_(s) {}
@@ -96,6 +99,17 @@ public:
             app().saveCamera();
     }
     bool rightToLeft() const override { return app().rightToLeft(); }
+    QByteArray paneGroups() const override {
+        const platform::registry::Hive *hive = app().profile();
+        if (!hive)
+            return {};
+        const platform::registry::Binary b = hive->binary(kPaneKey, "Collapse");
+        return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
+    }
+    void setPaneGroups(const QByteArray &groups) override {
+        if (platform::registry::Hive *hive = app().profile())
+            hive->setValue(kPaneKey, "Collapse", platform::registry::Binary(groups.begin(), groups.end()));
+    }
 
 private:
     AppSettings *s_;

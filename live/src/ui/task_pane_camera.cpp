@@ -74,6 +74,9 @@ CTaskPaneCamera::CTaskPaneCamera(QWidget *parent) : QDockWidget(parent) {
     });
     if (auto *f = platform::ui::MdiFrame::instance())
         connect(f, &platform::ui::MdiFrame::activeDocumentChanged, this, [this] { refresh(); });
+    setGroupState(liveSettings().paneGroups());
+    for (QToolButton *h : headers_)
+        connect(h, &QToolButton::toggled, this, [this] { liveSettings().setPaneGroups(groupState()); });
     refresh();
 }
 
