@@ -77,8 +77,10 @@ const QString& LastWarning() { return g_lastWarning; }
 
 void UndoStack::Push(const cv::Mat& current)
 {
+    // When full, the oldest change after the original goes: the first slot
+    // always holds the picture as it was opened, so undo can reach it.
     if (m_pos > Depth - 1) {
-        for (int i = 0; i < Depth - 1; ++i)
+        for (int i = 1; i < Depth - 1; ++i)
             m_slots[static_cast<size_t>(i)] = std::move(m_slots[static_cast<size_t>(i + 1)]);
         m_slots[Depth - 1].reset();
         m_pos = Depth - 1;

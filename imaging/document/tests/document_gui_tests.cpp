@@ -196,7 +196,7 @@ TEST_F(ImageDocument, ExportsReadBackAsWritten)
     EXPECT_TRUE(xls.tableName.startsWith("Results_"));
 }
 
-TEST_F(ImageDocument, UndoKeepsTwentyChanges)
+TEST_F(ImageDocument, UndoKeepsTwentyChangesAndAlwaysTheOriginal)
 {
     CZqFreeView* view = open();
     const cv::Mat original = view->ImageWnd().Picture().clone();
@@ -208,11 +208,14 @@ TEST_F(ImageDocument, UndoKeepsTwentyChanges)
         frame->dispatchCommand(cmd::Undo);
     }
     EXPECT_FALSE(frame->queryCommand(cmd::Undo).enabled()) << "a 21st undo is disabled";
-    // 20 undos reach the state after the first change (a flip).
-    cv::Mat flipped = original.clone();
-    imaging::ops::flip(flipped);
-    EXPECT_EQ(cv::norm(view->ImageWnd().Picture(), flipped, cv::NORM_INF), 0);
+    // 20 undos reach the picture as opened, however many changes came.
+    EXPECT_EQ(cv::norm(view->ImageWnd().Picture(), original, cv::NORM_INF), 0);
+    // The step dropped to keep it was the first change: redo gives flip + mirror.
     frame->dispatchCommand(cmd::Redo);
+    cv::Mat flipMirror = original.clone();
+    imaging::ops::flip(flipMirror);
+    imaging::ops::reverse(flipMirror);
+    EXPECT_EQ(cv::norm(view->ImageWnd().Picture(), flipMirror, cv::NORM_INF), 0);
     frame->dispatchCommand(cmd::Rotate90);
     EXPECT_FALSE(frame->queryCommand(cmd::Redo).enabled()) << "a change after undo drops the redo steps";
     EXPECT_EQ(view->ImageWnd().Picture().cols, 300);
