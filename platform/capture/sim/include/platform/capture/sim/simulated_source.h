@@ -66,10 +66,17 @@ class SimulatedSource : public Source {
   bool getRange(PropSet set, int id, PropRange *range) override;
   bool get(PropSet set, int id, long *value, long *flags) override;
   bool set(PropSet set, int id, long value, long flags) override;
+  bool offers(PropSet set, int id, long value) override;
 
-  // Renders one frame as the pins deliver it (also used by tests).
+  // Renders one frame as the pins deliver it (also used by tests). With
+  // automatic exposure on, every frame moves the exposure towards the
+  // target, as a camera's exposure loop does.
   std::vector<uint8_t> renderSample(const MediaType &type, double t);
   SceneParams sceneParams();
+  // The frequency of the mains the simulated lamp runs on (50 or 60 Hz;
+  // LUMACORE_SIM_MAINS_HZ, else 50).
+  void setMainsFrequency(int hz);
+  int mainsFrequency();
   uint64_t samplesDelivered() const { return delivered_; }
 
  private:
@@ -87,6 +94,9 @@ class SimulatedSource : public Source {
   void stillLoop();
   void stopStream(Stream &s);
   Control *control(PropSet set, int id);
+  SceneParams sceneParamsLocked(const MediaType &type);
+  double exposureSeconds();
+  void exposureStep(const MediaType &type, double meanLuma);
 
   SimFaults faults_;
   bool opened_ = false;
@@ -102,6 +112,10 @@ class SimulatedSource : public Source {
   bool stalled_ = false;
   bool stallDone_ = false;
   int64_t startTick_ = 0;
+  int mainsHz_ = 50;
+  // What the automatic exposure chose: exposure (100 us units) and gain
+  // (the gain control's units).
+  double aeExposure_ = 333, aeGain_ = 0;
 };
 
 }  // namespace platform::capture::sim
