@@ -66,6 +66,7 @@ SimFaults SimFaults::parse(const std::string &text) {
     else if (key == "stallforever") f.stallForever = true;
     else if (key == "unplug") f.unplugAfter = n;
     else if (key == "freerun") f.freeRun = true;
+    else if (key == "basic") f.basicControls = true;
   }
   return f;
 }
@@ -112,6 +113,9 @@ SimulatedSource::SimulatedSource(SimFaults faults) : faults_(faults) {
   add(P::Extended, ext::ColorEffect, 0, 3, 1, ext::kColorEffectNone, M);
   add(P::Extended, ext::NoiseReduction, 0, 7, 1, 0, M);
   add(P::Extended, ext::ExposureTarget, 0, 255, 1, 170, M);
+  if (faults_.basicControls) {
+    for (int id = ext::PowerLineFrequency; id < ext::Count; ++id) controls_.erase({int(P::Extended), id});
+  }
   if (const char *mains = std::getenv("LUMACORE_SIM_MAINS_HZ"); mains && std::atoi(mains) == 60)
     mainsHz_ = 60;
   startTick_ = nowMs();
@@ -255,7 +259,8 @@ SceneParams SimulatedSource::sceneParams() {
 double SimulatedSource::exposureSeconds() {
   const Control *e = control(PropSet::CameraControl, cc::Exposure);
   const double asked = (e->flags == kFlagAuto ? aeExposure_ : double(e->value)) * 1e-4;
-  long setting = control(PropSet::Extended, ext::PowerLineFrequency)->value;
+  const Control *plf = control(PropSet::Extended, ext::PowerLineFrequency);
+  long setting = plf ? plf->value : ext::kPowerLineOff;
   if (setting == ext::kPowerLineAuto) setting = mainsHz_ == 60 ? ext::kPowerLine60Hz : ext::kPowerLine50Hz;
   if (setting == ext::kPowerLineOff) return asked;
   const double half = 1.0 / (2.0 * (setting == ext::kPowerLine60Hz ? 60 : 50));
@@ -264,7 +269,12 @@ double SimulatedSource::exposureSeconds() {
 
 SceneParams SimulatedSource::sceneParamsLocked(const MediaType &type) {
   SceneParams p;
-  auto v = [&](PropSet s, int id) { return control(s, id)->value; };
+  // An older model lacks the extended controls: they stay at their neutral value.
+  auto v = [&](PropSet s, int id) {
+    const Control *c = control(s, id);
+    if (c) return c->value;
+    return s == PropSet::Extended && id >= ext::RedBalance && id <= ext::BlueBalance ? 128L : 0L;
+  };
   auto isAuto = [&](PropSet s, int id) { return control(s, id)->flags == kFlagAuto; };
   const bool autoExposure = isAuto(PropSet::CameraControl, cc::Exposure);
   const double exposure = autoExposure ? aeExposure_ / 333.0
@@ -299,9 +309,13 @@ SceneParams SimulatedSource::sceneParamsLocked(const MediaType &type) {
   // periods of the lamp, most when the exposure ends half-way through one.
   const double periods = exposureSeconds() * 2.0 * mainsHz_;
   const double rest = periods < 1.0 ? 1.0 : 2.0 * std::abs(periods - std::round(periods));
-  p.flickerDepth = rest < 1e-3 ? 0.0 : 0.16 * rest;
+  // The older model is shown under steady light: it could not cure flicker.
+  const bool hasAntiFlicker = control(PropSet::Extended, ext::PowerLineFrequency) != nullptr;
+  p.flickerDepth = rest < 1e-3 || !hasAntiFlicker ? 0.0 : 0.16 * rest;
   p.flickerHz = 2.0 * mainsHz_;
-  p.rowTime = type.height > 0 ? type.frameInterval * 1e-7 / type.height : 0.0;
+  // The rows are read out over one frame period.
+  const int64_t interval = type.frameInterval > 0 ? type.frameInterval : kSimModes[0].interval;
+  p.rowTime = type.height > 0 ? interval * 1e-7 / type.height : 0.0;
   return p;
 }
 
@@ -312,7 +326,8 @@ void SimulatedSource::exposureStep(const MediaType &type, double meanLuma) {
   if (e->flags != kFlagAuto) return;
   const Control *g = control(PropSet::VideoProcAmp, vpa::Gain);
   const bool autoGain = g->flags == kFlagAuto;
-  const double target = double(control(PropSet::Extended, ext::ExposureTarget)->value);
+  const Control *tc = control(PropSet::Extended, ext::ExposureTarget);
+  const double target = tc ? double(tc->value) : 170.0;
   const double gainNow = autoGain ? aeGain_ : double(g->value);
   const double total = aeExposure_ * (1.0 + gainNow / 25.0);
   // Damped: a camera does not jump to a new exposure in one frame.

@@ -373,3 +373,211 @@ TEST(SimFaults, ControlOutOfRangeIsReportedByTheDevice) {
   ASSERT_TRUE(src.get(PropSet::VideoProcAmp, vpa::Contrast, &v, nullptr));
   EXPECT_GT(v, r.max);
 }
+
+// ------------------------------------------------ extended controls
+
+namespace {
+// Measures of an RGB24 sample for the extended controls.
+struct Look {
+  double meanR = 0, meanG = 0, meanB = 0;
+  double chroma = 0;   // mean |R - G| + |B - G|
+  double grain = 0;    // mean |G(x+1) - G(x)|: noise and fine detail
+  double luma = 0;
+};
+Look lookOf(const std::vector<uint8_t> &s, int w, int h) {
+  Look l;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t *row = &s[size_t(y) * w * 3];
+    for (int x = 0; x < w; ++x) {
+      const int b = row[x * 3], g = row[x * 3 + 1], r = row[x * 3 + 2];
+      l.meanB += b; l.meanG += g; l.meanR += r;
+      l.chroma += std::abs(r - g) + std::abs(b - g);
+      l.luma += (r * 77 + g * 150 + b * 29) >> 8;
+      if (x + 1 < w) l.grain += std::abs(int(row[x * 3 + 4]) - g);
+    }
+  }
+  const double n = double(w) * h;
+  l.meanB /= n; l.meanG /= n; l.meanR /= n; l.chroma /= n; l.luma /= n;
+  l.grain /= double(w - 1) * h;
+  return l;
+}
+
+// Bands: spread, in percent, of the row-by-row brightness against a
+// picture of the same field under steady light.
+double banding(const std::vector<uint8_t> &s, const std::vector<uint8_t> &steady, int w, int h) {
+  double m = 0, sq = 0;
+  for (int y = 0; y < h; ++y) {
+    double lit = 0, ref = 0;
+    for (int x = 0; x < w; ++x) {
+      lit += s[(size_t(y) * w + x) * 3 + 1];
+      ref += steady[(size_t(y) * w + x) * 3 + 1];
+    }
+    const double d = 100.0 * (lit - ref) / std::max(ref, 1.0);
+    m += d;
+    sq += d * d;
+  }
+  m /= h;
+  return std::sqrt(std::max(0.0, sq / h - m * m));
+}
+}  // namespace
+
+// Each extended control, from its default to another value, against the
+// measure a user would see change.
+struct ExtCase {
+  const char *name;
+  int id;
+  long value;
+  double Look::*metric;
+  double change;  // at least this much, signed
+};
+class SimExtendedControls : public ::testing::TestWithParam<ExtCase> {};
+
+TEST_P(SimExtendedControls, ActOnThePicture) {
+  const ExtCase c = GetParam();
+  SimulatedSource src;
+  const MediaType t = type(kRGB24, 640, 480);
+  const Look before = lookOf(src.renderSample(t, 2.0), 640, 480);
+  ASSERT_TRUE(src.set(PropSet::Extended, c.id, c.value, kFlagManual)) << c.name;
+  const Look after = lookOf(src.renderSample(t, 2.0), 640, 480);
+  const double delta = after.*c.metric - before.*c.metric;
+  if (c.change > 0) EXPECT_GT(delta, c.change) << c.name << " " << before.*c.metric << " -> " << after.*c.metric;
+  else EXPECT_LT(delta, c.change) << c.name << " " << before.*c.metric << " -> " << after.*c.metric;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, SimExtendedControls,
+    ::testing::Values(
+        ExtCase{"red gain up", ext::RedBalance, 200, &Look::meanR, 20.0},
+        ExtCase{"red gain down", ext::RedBalance, 40, &Look::meanR, -60.0},
+        ExtCase{"green gain down", ext::GreenBalance, 64, &Look::meanG, -60.0},
+        ExtCase{"blue gain down", ext::BlueBalance, 64, &Look::meanB, -60.0},
+        ExtCase{"grey", ext::ColorEffect, 1, &Look::chroma, -10.0},
+        ExtCase{"negative", ext::ColorEffect, 3, &Look::meanG, -100.0},
+        ExtCase{"noise reduction", ext::NoiseReduction, 7, &Look::grain, -1.0}));
+
+// The lamp runs on 50 or 60 Hz mains; anti-flicker set to its frequency
+// (or auto) gives exactly the picture of a steady light, anything else bands.
+struct FlickerCase {
+  int mainsHz;
+  long setting;
+  long exposure;  // 100 us units
+  bool bands;
+};
+class SimAntiFlicker : public ::testing::TestWithParam<FlickerCase> {};
+
+TEST_P(SimAntiFlicker, MatchingSettingRemovesTheBands) {
+  const FlickerCase c = GetParam();
+  MediaType t = type(kRGB24, 640, 480);
+  t.frameInterval = kSimModes[0].interval;
+  SimulatedSource steady(SimFaults::parse("basic"));  // no flicker to cure
+  SimulatedSource src;
+  src.setMainsFrequency(c.mainsHz);
+  EXPECT_EQ(src.mainsFrequency(), c.mainsHz);
+  ASSERT_TRUE(src.set(PropSet::Extended, ext::PowerLineFrequency, c.setting, kFlagManual));
+  ASSERT_TRUE(src.set(PropSet::CameraControl, cc::Exposure, c.exposure, kFlagManual));
+  ASSERT_TRUE(steady.set(PropSet::CameraControl, cc::Exposure, c.exposure, kFlagManual));
+  for (double when : {1.0, 1.013, 2.5}) {
+    const auto reference = steady.renderSample(t, when);
+    const auto picture = src.renderSample(t, when);
+    if (c.bands) {
+      EXPECT_GT(banding(picture, reference, 640, 480), 4.0) << c.mainsHz << " Hz, setting " << c.setting << ", t " << when;
+    } else {
+      EXPECT_EQ(picture, reference) << c.mainsHz << " Hz, setting " << c.setting << ", t " << when;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lamps, SimAntiFlicker,
+    ::testing::Values(FlickerCase{50, 1, 333, false}, FlickerCase{50, 3, 333, false},
+                      FlickerCase{50, 1, 77, false}, FlickerCase{50, 2, 333, true},
+                      FlickerCase{50, 0, 333, true}, FlickerCase{50, 0, 77, true},
+                      // 20 ms is two whole periods of a 50 Hz lamp: steady without help.
+                      FlickerCase{50, 0, 200, false},
+                      FlickerCase{60, 2, 333, false}, FlickerCase{60, 3, 200, false},
+                      FlickerCase{60, 1, 333, true}, FlickerCase{60, 0, 200, true}));
+
+TEST(SimAntiFlicker, ListsEveryMenuEntryAndDefaultsTo50Hz) {
+  SimulatedSource src;
+  PropRange r;
+  ASSERT_TRUE(src.getRange(PropSet::Extended, ext::PowerLineFrequency, &r));
+  EXPECT_EQ(r.min, ext::kPowerLineOff);
+  EXPECT_EQ(r.max, ext::kPowerLineAuto);
+  EXPECT_EQ(r.def, ext::kPowerLine50Hz);
+  EXPECT_FALSE(src.set(PropSet::Extended, ext::PowerLineFrequency, 4, kFlagManual));
+}
+
+// With automatic exposure on, every frame moves the exposure until the
+// picture's brightness meets the target, whatever the target.
+struct TargetCase {
+  long target;
+  bool autoGain;
+  bool gainUsed;  // the exposure time alone cannot reach it
+};
+class SimExposureTarget : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(SimExposureTarget, AutoExposureConvergesToTheTarget) {
+  const TargetCase c = GetParam();
+  SimulatedSource src;
+  MediaType t = type(kRGB24, 640, 480);
+  t.frameInterval = kSimModes[0].interval;
+  ASSERT_TRUE(src.set(PropSet::Extended, ext::ExposureTarget, c.target, kFlagManual));
+  if (c.autoGain) ASSERT_TRUE(src.set(PropSet::VideoProcAmp, vpa::Gain, 0, kFlagAuto));
+  ASSERT_TRUE(src.set(PropSet::CameraControl, cc::Exposure, 0, kFlagAuto));
+  std::vector<uint8_t> frame;
+  for (int i = 0; i < 60; ++i) frame = src.renderSample(t, 1.0 + i / 30.0);
+  EXPECT_NEAR(lookOf(frame, 640, 480).luma, double(c.target), 6.0) << "target " << c.target;
+  long exposure = 0, gain = 0, flags = 0;
+  ASSERT_TRUE(src.get(PropSet::CameraControl, cc::Exposure, &exposure, &flags));
+  EXPECT_EQ(flags, kFlagAuto);
+  EXPECT_LE(exposure, 333) << "the exposure loop keeps the frame rate";
+  ASSERT_TRUE(src.get(PropSet::VideoProcAmp, vpa::Gain, &gain, &flags));
+  if (c.gainUsed) EXPECT_GT(gain, 0) << "the loop reports the gain it chose";
+  else EXPECT_EQ(gain, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SimExposureTarget,
+                         ::testing::Values(TargetCase{40, false, false}, TargetCase{110, false, false},
+                                           TargetCase{170, false, false}, TargetCase{110, true, false},
+                                           TargetCase{240, true, true}));
+
+TEST(SimExposureTarget, ManualExposureIgnoresTheTarget) {
+  SimulatedSource src;
+  const MediaType t = type(kRGB24, 640, 480);
+  const auto before = src.renderSample(t, 1.0);
+  ASSERT_TRUE(src.set(PropSet::Extended, ext::ExposureTarget, 30, kFlagManual));
+  for (int i = 0; i < 5; ++i) src.renderSample(t, 1.0);
+  EXPECT_EQ(src.renderSample(t, 1.0), before);
+}
+
+TEST(SimColorEffect, OffersColourGreyAndNegativeOnly) {
+  SimulatedSource src;
+  for (long v : {0L, 1L, 3L}) {
+    EXPECT_TRUE(src.offers(PropSet::Extended, ext::ColorEffect, v)) << v;
+    EXPECT_TRUE(src.set(PropSet::Extended, ext::ColorEffect, v, kFlagManual)) << v;
+  }
+  EXPECT_FALSE(src.offers(PropSet::Extended, ext::ColorEffect, 2));
+  EXPECT_FALSE(src.set(PropSet::Extended, ext::ColorEffect, 2, kFlagManual)) << "no sepia";
+  long v = 0, f = 0;
+  ASSERT_TRUE(src.get(PropSet::Extended, ext::ColorEffect, &v, &f));
+  EXPECT_EQ(v, 3) << "a refused entry keeps the one before";
+  const auto grey = [&] {
+    src.set(PropSet::Extended, ext::ColorEffect, 1, kFlagManual);
+    return src.renderSample(type(kRGB24, 64, 48), 1.0);
+  }();
+  for (size_t i = 0; i < grey.size(); i += 3) {
+    ASSERT_EQ(grey[i], grey[i + 1]);
+    ASSERT_EQ(grey[i + 1], grey[i + 2]);
+  }
+}
+
+TEST(SimBasicModel, HasNoneOfTheExtendedControls) {
+  SimulatedSource src(SimFaults::parse("basic"));
+  for (int id = ext::PowerLineFrequency; id < ext::Count; ++id) {
+    PropRange r;
+    EXPECT_FALSE(src.getRange(PropSet::Extended, id, &r)) << propertyName(PropSet::Extended, id);
+    EXPECT_FALSE(src.set(PropSet::Extended, id, 1, kFlagManual));
+  }
+  EXPECT_TRUE(src.getRange(PropSet::Extended, ext::HFlip, nullptr));
+  EXPECT_FALSE(src.renderSample(type(kRGB24, 64, 48), 1.0).empty());
+}

@@ -28,9 +28,10 @@ struct SimFaults {
   bool stallForever = false;      // with stallAfter: a restart does not cure it
   int unplugAfter = 0;            // device lost after N samples
   bool freeRun = false;           // no frame pacing (benchmarks)
+  bool basicControls = false;     // an older model: none of the extended controls
 
   // "short=5,zero=7,dqerr=9,mismatch,ctlrange,vanish,stall=30,stallforever,
-  // unplug=60,freerun"; unknown words are ignored.
+  // unplug=60,freerun,basic"; unknown words are ignored.
   static SimFaults parse(const std::string &text);
 };
 
