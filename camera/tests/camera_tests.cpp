@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
@@ -301,10 +302,12 @@ TEST_F(SimCamera, PropertiesMapToTheDeviceAndClampToItsRange) {
   ASSERT_EQ(cam->Init(&onFrame, &frames_, 640, 480), 0);
   for (int p : {LC_PROP_BRIGHTNESS, LC_PROP_CONTRAST, LC_PROP_HUE, LC_PROP_SATURATION, LC_PROP_GAMMA,
                 LC_PROP_SHARPNESS, LC_PROP_GAIN, LC_PROP_EXPOSURE, LC_PROP_AUTO_WB,
-                LC_PROP_WB_TEMPERATURE, LC_PROP_POST_RED, LC_PROP_MIRROR, LC_PROP_FLIP})
+                LC_PROP_WB_TEMPERATURE, LC_PROP_POST_RED, LC_PROP_MIRROR, LC_PROP_FLIP,
+                LC_PROP_WB_RED, LC_PROP_WB_GREEN, LC_PROP_WB_BLUE, LC_PROP_EXPOSURE_TARGET,
+                LC_PROP_COLOR_MODE, LC_PROP_POWER_FREQ, LC_PROP_DENOISE})
     EXPECT_TRUE(cam->IsPropertySupport(p)) << p;
-  for (int p : {int(LC_PROP_IRIS), int(LC_PROP_WB_RED), int(LC_PROP_DENOISE), int(LC_PROP_COLOR_MODE), 99})
-    EXPECT_FALSE(cam->IsPropertySupport(p)) << p;
+  for (int p : {int(LC_PROP_IRIS), int(LC_PROP_RESERVED13), int(LC_PROP_ONE_PUSH_WB), 99})
+    EXPECT_FALSE(cam->IsPropertySupport(p)) << "property " << p;
   double mn, mx, def;
   int flags = 77;
   ASSERT_EQ(cam->GetPropertyRange(LC_PROP_BRIGHTNESS, &mn, &mx, &def, &flags), 0);
@@ -517,5 +520,290 @@ TEST_F(SimCamera, PausedCameraPassesNoFrames) {
   }
   cam->Play();
   EXPECT_TRUE(waitFor(frames_, [&] { return frames_.count > n; }));
+  cam->Release();
+}
+
+// ------------------------------------------------ extended properties
+
+namespace {
+struct RangeCase {
+  int property;
+  double min, max, def;
+};
+class SimCameraRanges : public SimCamera, public ::testing::WithParamInterface<RangeCase> {};
+}  // namespace
+
+TEST_P(SimCameraRanges, RangeDefaultAndClampedValues) {
+  const RangeCase c = GetParam();
+  auto cam = make();
+  ASSERT_EQ(cam->Init(&onFrame, &frames_, 640, 480), 0);
+  ASSERT_TRUE(cam->IsPropertySupport(c.property));
+  double mn = -9, mx = -9, def = -9;
+  int flags = 77;
+  ASSERT_EQ(cam->GetPropertyRange(c.property, &mn, &mx, &def, &flags), 0);
+  EXPECT_EQ(mn, c.min);
+  EXPECT_EQ(mx, c.max);
+  EXPECT_EQ(def, c.def);
+  EXPECT_EQ(flags, 77) << "flags are left alone";
+  double v = -1;
+  int a = 5;
+  ASSERT_EQ(cam->GetProperty(c.property, &v, &a), 0);
+  EXPECT_EQ(v, c.def) << "a fresh camera reads its default";
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(cam->SetProperty(c.property, c.min + 1.9, 1), 0);
+  cam->GetProperty(c.property, &v, nullptr);
+  EXPECT_EQ(v, c.min + 1) << "truncated";
+  EXPECT_EQ(cam->SetProperty(c.property, c.max, 0), 0);
+  cam->GetProperty(c.property, &v, nullptr);
+  EXPECT_EQ(v, c.max);
+  cam->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Extended, SimCameraRanges,
+                         ::testing::Values(RangeCase{LC_PROP_WB_RED, 0, 255, 128},
+                                           RangeCase{LC_PROP_WB_GREEN, 0, 255, 128},
+                                           RangeCase{LC_PROP_WB_BLUE, 0, 255, 128},
+                                           RangeCase{LC_PROP_EXPOSURE_TARGET, 0, 255, 170},
+                                           RangeCase{LC_PROP_DENOISE, 0, 7, 0},
+                                           RangeCase{LC_PROP_COLOR_MODE, 0, 2, 0},
+                                           RangeCase{LC_PROP_POWER_FREQ, 0, 3, 1}));
+
+TEST_F(SimCamera, RangedPropertiesClampToTheDeviceRange) {
+  auto cam = make();
+  ASSERT_EQ(cam->Init(&onFrame, &frames_, 640, 480), 0);
+  double v = 0;
+  for (int p : {LC_PROP_WB_RED, LC_PROP_DENOISE, LC_PROP_EXPOSURE_TARGET}) {
+    cam->SetProperty(p, 1e6, 0);
+    cam->GetProperty(p, &v, nullptr);
+    EXPECT_EQ(v, p == LC_PROP_DENOISE ? 7 : 255) << p;
+    cam->SetProperty(p, -5, 0);
+    cam->GetProperty(p, &v, nullptr);
+    EXPECT_EQ(v, 0) << p;
+  }
+  // Beyond 32 bits a value becomes the most negative one: the bottom end.
+  cam->SetProperty(LC_PROP_WB_RED, 200, 0);
+  cam->SetProperty(LC_PROP_WB_RED, 1e12, 0);
+  cam->GetProperty(LC_PROP_WB_RED, &v, nullptr);
+  EXPECT_EQ(v, 0);
+  cam->Release();
+}
+
+TEST_F(SimCamera, ChoiceListsAndTheirValues) {
+  auto cam = make();
+  ASSERT_EQ(cam->Init(&onFrame, &frames_, 640, 480), 0);
+  std::vector<int> modes{42};
+  EXPECT_EQ(cam->GetPropertyRangeEnumInt(LC_PROP_COLOR_MODE, modes), 1);
+  EXPECT_EQ(modes, (std::vector<int>{42, 0, 1, 2})) << "appended to the caller's list";
+  std::vector<int> freqs;
+  EXPECT_EQ(cam->GetPropertyRangeEnumInt(LC_PROP_POWER_FREQ, freqs), 1);
+  EXPECT_EQ(freqs, (std::vector<int>{0, 1, 2, 3})) << "auto, 50 Hz, 60 Hz, DC";
+  std::vector<int> none;
+  EXPECT_EQ(cam->GetPropertyRangeEnumInt(LC_PROP_BRIGHTNESS, none), 0);
+  EXPECT_TRUE(none.empty());
+  double v = 0;
+  for (int prop : {LC_PROP_COLOR_MODE, LC_PROP_POWER_FREQ}) {
+    for (int choice : prop == LC_PROP_COLOR_MODE ? modes : freqs) {
+      if (choice == 42) continue;
+      EXPECT_EQ(cam->SetProperty(prop, choice, 1), 0);
+      ASSERT_EQ(cam->GetProperty(prop, &v, nullptr), 0);
+      EXPECT_EQ(v, choice) << prop;
+    }
+    // Not a choice: nothing changes, and the call still succeeds.
+    EXPECT_EQ(cam->SetProperty(prop, 7, 1), 0);
+    cam->GetProperty(prop, &v, nullptr);
+    EXPECT_EQ(v, prop == LC_PROP_COLOR_MODE ? 2 : 3) << prop;
+  }
+  cam->Release();
+}
+
+namespace {
+// An RGB24 frame from the camera rendered after the settings took effect.
+std::vector<uint8_t> freshFrame(Frames &f) {
+  int seen;
+  {
+    std::lock_guard l(f.m);
+    seen = f.count;
+  }
+  EXPECT_TRUE(waitFor(f, [&] { return f.count >= seen + 3; }));
+  std::lock_guard l(f.m);
+  return f.lastData;
+}
+struct Pixels {
+  double meanR = 0, meanG = 0, meanB = 0, chroma = 0, grain = 0, luma = 0;
+};
+Pixels measure(const std::vector<uint8_t> &s, int w, int h) {
+  Pixels p;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t *row = &s[size_t(y) * w * 3];
+    for (int x = 0; x < w; ++x) {
+      const int b = row[x * 3], g = row[x * 3 + 1], r = row[x * 3 + 2];
+      p.meanB += b;
+      p.meanG += g;
+      p.meanR += r;
+      p.chroma += std::abs(r - g) + std::abs(b - g);
+      p.luma += (r * 77 + g * 150 + b * 29) >> 8;
+      if (x + 1 < w) p.grain += std::abs(int(row[x * 3 + 4]) - g);
+    }
+  }
+  const double n = double(w) * h;
+  p.meanB /= n; p.meanG /= n; p.meanR /= n; p.chroma /= n; p.luma /= n; p.grain /= n;
+  return p;
+}
+// Depth of the bands of a flickering lamp, in percent of the mean: the
+// row means' component at the lamp's frequency as the rows are read out
+// (100 Hz over a 30 fps read-out of 480 rows). The cells spread over every
+// frequency and hardly add to this one.
+double bandDepth(const std::vector<uint8_t> &s, int w, int h) {
+  std::vector<double> rows(h);
+  double mean = 0;
+  for (int y = 0; y < h; ++y) {
+    double sum = 0;
+    for (int x = 0; x < w; ++x) sum += s[(size_t(y) * w + x) * 3 + 1];
+    rows[y] = sum / w;
+    mean += rows[y];
+  }
+  mean /= h;
+  const double cyclesPerRow = 100.0 * (1.0 / 30.0) / h;
+  double re = 0, im = 0;
+  for (int y = 0; y < h; ++y) {
+    re += (rows[y] - mean) * std::cos(2 * M_PI * cyclesPerRow * y);
+    im += (rows[y] - mean) * std::sin(2 * M_PI * cyclesPerRow * y);
+  }
+  return 100.0 * 2.0 / h * std::hypot(re, im) / std::max(mean, 1.0);
+}
+
+struct EffectCase {
+  const char *name;
+  int property;
+  double value;
+  double Pixels::*metric;
+  double change;  // signed, at least this much against the default picture
+};
+class SimCameraEffects : public SimCamera, public ::testing::WithParamInterface<EffectCase> {};
+}  // namespace
+
+// Every property the camera pane sets, through the camera to the picture
+// it delivers.
+TEST_P(SimCameraEffects, PropertyVisiblyChangesTheFrames) {
+  const EffectCase c = GetParam();
+  auto cam = make();
+  ASSERT_EQ(cam->SetImageFormat(LC_FMT_RGB24), 0);
+  ASSERT_EQ(cam->Init(&onFrame, &frames_, 640, 480), 0);
+  cam->SetProperty(LC_PROP_AUTO_WB, 0, 0);  // the gains act on a manual white balance
+  const Pixels before = measure(freshFrame(frames_), 640, 480);
+  ASSERT_EQ(cam->SetProperty(c.property, c.value, 1), 0);
+  const Pixels after = measure(freshFrame(frames_), 640, 480);
+  cam->Release();
+  const double delta = after.*c.metric - before.*c.metric;
+  if (c.change > 0) {
+    EXPECT_GT(delta, c.change) << c.name;
+  } else {
+    EXPECT_LT(delta, c.change) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pane, SimCameraEffects,
+    ::testing::Values(EffectCase{"red gain", LC_PROP_WB_RED, 220, &Pixels::meanR, 15.0},
+                      EffectCase{"green gain", LC_PROP_WB_GREEN, 60, &Pixels::meanG, -60.0},
+                      EffectCase{"blue gain", LC_PROP_WB_BLUE, 60, &Pixels::meanB, -60.0},
+                      EffectCase{"monochrome", LC_PROP_COLOR_MODE, 1, &Pixels::chroma, -10.0},
+                      EffectCase{"negative", LC_PROP_COLOR_MODE, 2, &Pixels::meanG, -100.0},
+                      EffectCase{"denoise", LC_PROP_DENOISE, 7, &Pixels::grain, -1.0},
+                      EffectCase{"sharpness", LC_PROP_SHARPNESS, 10, &Pixels::grain, 1.0}));
+
+TEST_F(SimCamera, MonochromeFramesAreGrey) {
+  auto cam = make();
+  ASSERT_EQ(cam->SetImageFormat(LC_FMT_RGB24), 0);
+  ASSERT_EQ(cam->Init(&onFrame, &frames_, 640, 480), 0);
+  cam->SetProperty(LC_PROP_COLOR_MODE, 1, 1);
+  const std::vector<uint8_t> f = freshFrame(frames_);
+  cam->Release();
+  size_t coloured = 0;
+  for (size_t i = 0; i + 2 < f.size(); i += 3) coloured += f[i] != f[i + 1] || f[i + 1] != f[i + 2];
+  EXPECT_EQ(coloured, 0u);
+}
+
+// The lamp is on 50 Hz mains: 50 Hz and auto show no bands, 60 Hz and DC do.
+struct FlickerSetting {
+  int value;
+  bool bands;
+};
+class SimCameraAntiFlicker : public SimCamera, public ::testing::WithParamInterface<FlickerSetting> {};
+
+TEST_P(SimCameraAntiFlicker, BandsOnlyWithTheWrongSetting) {
+  const FlickerSetting c = GetParam();
+  auto cam = make();
+  ASSERT_EQ(cam->SetImageFormat(LC_FMT_RGB24), 0);
+  ASSERT_EQ(cam->Init(&onFrame, &frames_, 640, 480), 0);
+  ASSERT_EQ(cam->SetProperty(LC_PROP_POWER_FREQ, c.value, 1), 0);
+  double least = 1e9, most = 0;
+  for (int i = 0; i < 3; ++i) {
+    const double depth = bandDepth(freshFrame(frames_), 640, 480);
+    least = std::min(least, depth);
+    most = std::max(most, depth);
+  }
+  cam->Release();
+  if (c.bands) {
+    EXPECT_GT(least, 5.0) << "setting " << c.value;
+  } else {
+    EXPECT_LT(most, 2.0) << "setting " << c.value;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SimCameraAntiFlicker,
+                         ::testing::Values(FlickerSetting{1, false}, FlickerSetting{0, false},
+                                           FlickerSetting{2, true}, FlickerSetting{3, true}));
+
+TEST_F(SimCamera, AutoExposureBringsThePictureToTheTarget) {
+  auto cam = make();
+  ASSERT_EQ(cam->SetImageFormat(LC_FMT_RGB24), 0);
+  ASSERT_EQ(cam->Init(&onFrame, &frames_, 640, 480), 0);
+  double v = 0;
+  int a = 0;
+  for (int target : {70, 150}) {
+    cam->SetProperty(LC_PROP_EXPOSURE_TARGET, target, 1);
+    cam->SetProperty(LC_PROP_EXPOSURE, 333, 1);
+    int seen;
+    {
+      std::lock_guard l(frames_.m);
+      seen = frames_.count;
+    }
+    ASSERT_TRUE(waitFor(frames_, [&] { return frames_.count >= seen + 45; }));
+    std::vector<uint8_t> f;
+    {
+      std::lock_guard l(frames_.m);
+      f = frames_.lastData;
+    }
+    EXPECT_NEAR(measure(f, 640, 480).luma, target, 8.0) << "target " << target;
+    ASSERT_EQ(cam->GetProperty(LC_PROP_EXPOSURE, &v, &a), 0);
+    EXPECT_EQ(a, 1);
+    EXPECT_LT(v, 333) << "the exposure the loop chose is shown";
+  }
+  cam->Release();
+}
+
+// A device without these controls: nothing is offered, reads give 0, and
+// writes do nothing, all without an error.
+TEST_F(SimCamera, DeviceWithoutExtendedControlsReportsThemUnsupported) {
+  sim::setDefaultFaults(sim::SimFaults::parse("basic"));
+  auto cam = make();
+  ASSERT_EQ(cam->Init(&onFrame, &frames_, 640, 480), 0);
+  for (int p : {LC_PROP_WB_RED, LC_PROP_WB_GREEN, LC_PROP_WB_BLUE, LC_PROP_EXPOSURE_TARGET,
+                LC_PROP_COLOR_MODE, LC_PROP_POWER_FREQ, LC_PROP_DENOISE}) {
+    EXPECT_FALSE(cam->IsPropertySupport(p)) << p;
+    double mn = 0, mx = 0, def = 0;
+    EXPECT_EQ(cam->GetPropertyRange(p, &mn, &mx, &def, nullptr), LC_ERR_NOT_SUPPORTED) << p;
+    std::vector<int> list;
+    EXPECT_EQ(cam->GetPropertyRangeEnumInt(p, list), 0) << p;
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(cam->SetProperty(p, 1, 1), 0) << p;
+    double v = 9;
+    int a = 9;
+    EXPECT_EQ(cam->GetProperty(p, &v, &a), 0) << p;
+    EXPECT_EQ(v, 0) << p;
+    EXPECT_EQ(a, 0) << p;
+  }
+  EXPECT_TRUE(cam->IsPropertySupport(LC_PROP_BRIGHTNESS));
   cam->Release();
 }

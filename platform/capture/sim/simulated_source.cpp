@@ -233,8 +233,9 @@ bool SimulatedSource::set(PropSet set, int id, long value, long flags) {
 
 bool SimulatedSource::offers(PropSet set, int id, long value) {
   if (set == PropSet::Extended && id == ext::ColorEffect)
-    return value == ext::kColorEffectNone || value == ext::kColorEffectMono ||
-           value == ext::kColorEffectNegative;
+    return getRange(set, id, nullptr) &&
+           (value == ext::kColorEffectNone || value == ext::kColorEffectMono ||
+            value == ext::kColorEffectNegative);
   return Source::offers(set, id, value);
 }
 

@@ -186,8 +186,11 @@ TEST_P(SimControls, ChangesThePicture) {
   Stats lo = statsOfRgb24(src.renderSample(t, 1.0), 640, 480);
   ASSERT_TRUE(src.set(c.set, c.id, c.high, kFlagManual));
   Stats hi = statsOfRgb24(src.renderSample(t, 1.0), 640, 480);
-  if (c.highIsMore) EXPECT_GT(hi.*c.metric, lo.*c.metric + 3.0) << c.name;
-  else EXPECT_LT(hi.*c.metric, lo.*c.metric - 3.0) << c.name;
+  if (c.highIsMore) {
+    EXPECT_GT(hi.*c.metric, lo.*c.metric + 3.0) << c.name;
+  } else {
+    EXPECT_LT(hi.*c.metric, lo.*c.metric - 3.0) << c.name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -440,8 +443,11 @@ TEST_P(SimExtendedControls, ActOnThePicture) {
   ASSERT_TRUE(src.set(PropSet::Extended, c.id, c.value, kFlagManual)) << c.name;
   const Look after = lookOf(src.renderSample(t, 2.0), 640, 480);
   const double delta = after.*c.metric - before.*c.metric;
-  if (c.change > 0) EXPECT_GT(delta, c.change) << c.name << " " << before.*c.metric << " -> " << after.*c.metric;
-  else EXPECT_LT(delta, c.change) << c.name << " " << before.*c.metric << " -> " << after.*c.metric;
+  if (c.change > 0) {
+    EXPECT_GT(delta, c.change) << c.name << " " << before.*c.metric << " -> " << after.*c.metric;
+  } else {
+    EXPECT_LT(delta, c.change) << c.name << " " << before.*c.metric << " -> " << after.*c.metric;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -522,7 +528,9 @@ TEST_P(SimExposureTarget, AutoExposureConvergesToTheTarget) {
   MediaType t = type(kRGB24, 640, 480);
   t.frameInterval = kSimModes[0].interval;
   ASSERT_TRUE(src.set(PropSet::Extended, ext::ExposureTarget, c.target, kFlagManual));
-  if (c.autoGain) ASSERT_TRUE(src.set(PropSet::VideoProcAmp, vpa::Gain, 0, kFlagAuto));
+  if (c.autoGain) {
+    ASSERT_TRUE(src.set(PropSet::VideoProcAmp, vpa::Gain, 0, kFlagAuto));
+  }
   ASSERT_TRUE(src.set(PropSet::CameraControl, cc::Exposure, 0, kFlagAuto));
   std::vector<uint8_t> frame;
   for (int i = 0; i < 60; ++i) frame = src.renderSample(t, 1.0 + i / 30.0);
@@ -532,8 +540,11 @@ TEST_P(SimExposureTarget, AutoExposureConvergesToTheTarget) {
   EXPECT_EQ(flags, kFlagAuto);
   EXPECT_LE(exposure, 333) << "the exposure loop keeps the frame rate";
   ASSERT_TRUE(src.get(PropSet::VideoProcAmp, vpa::Gain, &gain, &flags));
-  if (c.gainUsed) EXPECT_GT(gain, 0) << "the loop reports the gain it chose";
-  else EXPECT_EQ(gain, 0);
+  if (c.gainUsed) {
+    EXPECT_GT(gain, 0) << "the loop reports the gain it chose";
+  } else {
+    EXPECT_EQ(gain, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, SimExposureTarget,
