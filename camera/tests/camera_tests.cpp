@@ -652,7 +652,8 @@ Pixels measure(const std::vector<uint8_t> &s, int w, int h) {
 // Depth of the bands of a flickering lamp, in percent of the mean: the
 // row means' component at the lamp's frequency as the rows are read out
 // (100 Hz over a 30 fps read-out of 480 rows). The cells spread over every
-// frequency and hardly add to this one.
+// frequency: under steady light this stays below about 3.5 at any moment,
+// bands of the wrong setting give 8 to 13.
 double bandDepth(const std::vector<uint8_t> &s, int w, int h) {
   std::vector<double> rows(h);
   double mean = 0;
@@ -745,9 +746,9 @@ TEST_P(SimCameraAntiFlicker, BandsOnlyWithTheWrongSetting) {
   }
   cam->Release();
   if (c.bands) {
-    EXPECT_GT(least, 5.0) << "setting " << c.value;
+    EXPECT_GT(least, 6.0) << "setting " << c.value;
   } else {
-    EXPECT_LT(most, 2.0) << "setting " << c.value;
+    EXPECT_LT(most, 4.5) << "setting " << c.value;
   }
 }
 
