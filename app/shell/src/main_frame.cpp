@@ -377,9 +377,27 @@ void CMainFrame::toggleFullScreen()
     }
 }
 
+namespace {
+QString &programFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+void CMainFrame::setProgramFolder(const QString &folder)
+{
+    programFolderOverride() = folder;
+}
+
+QString CMainFrame::programFolder()
+{
+    return programFolderOverride().isEmpty() ? QCoreApplication::applicationDirPath() : programFolderOverride();
+}
+
 QString CMainFrame::stagepilotPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("stagepilot"));
+    return QDir(programFolder()).filePath(QStringLiteral("stagepilot"));
 }
 
 void CMainFrame::showSystemError(int error, const QString &path)
@@ -428,7 +446,7 @@ bool CMainFrame::openImageFolder()
 void CMainFrame::openUserManual()
 {
     const bool chinese = AppSettings::instance().general.langId == 2052;
-    const QString file = QDir(QCoreApplication::applicationDirPath())
+    const QString file = QDir(programFolder())
                              .filePath(chinese ? QStringLiteral("User Manual_CHS.pdf")
                                                : QStringLiteral("User Manual_EN.pdf"));
     if (!QFileInfo::exists(file)) {

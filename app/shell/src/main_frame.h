@@ -39,6 +39,9 @@ public:
 
     // The Stagepilot program next to this one.
     static QString stagepilotPath();
+    // Where the program's companions are looked for (default: its own folder).
+    static void setProgramFolder(const QString &folder);
+    static QString programFolder();
     // Starts it; false (after telling the user why) when it cannot.
     bool startStagepilot();
     bool openImageFolder();

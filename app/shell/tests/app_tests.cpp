@@ -99,6 +99,15 @@ struct ModalCatcher {
 
 std::vector<QString> startupMessages;
 
+void writeScript(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 AppOptions testOptions(const QString &instance)
 {
     AppOptions o;
@@ -294,13 +303,51 @@ TEST(Commands, StagepilotMissingGivesAClearMessage)
 {
     CMainFrame *f = started();
     ASSERT_NE(f, nullptr);
-    if (QFileInfo::exists(CMainFrame::stagepilotPath()))
-        GTEST_SKIP() << "stagepilot is built next to the tests";
+    QTemporaryDir dir;
+    CMainFrame::setProgramFolder(dir.path());
     ModalCatcher catcher;
     EXPECT_FALSE(f->startStagepilot());
+    CMainFrame::setProgramFolder({});
     ASSERT_EQ(catcher.texts.size(), 1);
     EXPECT_TRUE(catcher.texts[0].contains("not found")) << catcher.texts[0].toStdString();
-    EXPECT_TRUE(catcher.texts[0].contains(CMainFrame::stagepilotPath()));
+    EXPECT_TRUE(catcher.texts[0].contains(dir.filePath("stagepilot")));
+}
+
+TEST(Commands, StagepilotStartsFromTheProgramFolderWithoutArguments)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    // A folder whose name a shell would misread: nothing may be interpreted.
+    QTemporaryDir base;
+    const QString dir = base.filePath("odd $(name) ; folder");
+    QDir().mkpath(dir);
+    const QString marker = dir + "/started.txt";
+    writeScript(dir + "/stagepilot", "#!/bin/sh\necho \"$#:$(pwd)\" > started.txt\n");
+    CMainFrame::setProgramFolder(dir);
+    f->updateCommandUi();
+    EXPECT_TRUE(f->action(33022)->isEnabled());
+    f->action(33022)->trigger();
+    CMainFrame::setProgramFolder({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(marker).size() > 0; }, 10000));
+    QFile m(marker);
+    m.open(QIODevice::ReadOnly);
+    EXPECT_EQ(QString::fromUtf8(m.readAll()).trimmed(), "0:" + dir);
+}
+
+TEST(Commands, StagepilotThatIsNotAProgramIsReported)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    QTemporaryDir dir;
+    QFile plain(dir.filePath("stagepilot"));
+    plain.open(QIODevice::WriteOnly);
+    plain.close();
+    CMainFrame::setProgramFolder(dir.path());
+    ModalCatcher catcher;
+    EXPECT_FALSE(f->startStagepilot());
+    CMainFrame::setProgramFolder({});
+    ASSERT_EQ(catcher.texts.size(), 1);
+    EXPECT_TRUE(catcher.texts[0].contains(dir.filePath("stagepilot")));
 }
 
 TEST(Commands, ImageFolderThatCannotBeMadeIsReported)
