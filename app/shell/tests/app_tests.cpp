@@ -334,6 +334,19 @@ TEST(Commands, StagepilotStartsFromTheProgramFolderWithoutArguments)
     EXPECT_EQ(QString::fromUtf8(m.readAll()).trimmed(), "0:" + dir);
 }
 
+TEST(Commands, MissingUserManualNamesTheFile)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    QTemporaryDir dir;
+    CMainFrame::setProgramFolder(dir.path());
+    ModalCatcher catcher;
+    f->dispatchCommand(32945);
+    CMainFrame::setProgramFolder({});
+    ASSERT_EQ(catcher.texts.size(), 1);
+    EXPECT_TRUE(catcher.texts[0].contains(dir.filePath("User Manual_EN.pdf"))) << catcher.texts[0].toStdString();
+}
+
 TEST(Commands, StagepilotThatIsNotAProgramIsReported)
 {
     CMainFrame *f = started();
