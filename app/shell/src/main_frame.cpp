@@ -17,6 +17,9 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -100,6 +103,40 @@ CMainFrame::CMainFrame()
     setObjectName(QStringLiteral("VR_MainFrame"));
     setWindowTitle(QStringLiteral("Vireon 9.0"));
     setWindowIcon(commandIcon(57600));
+    setAcceptDrops(true);
+}
+
+namespace {
+bool isImageFile(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return false;
+    const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
+    return suffix == QLatin1String("bmp") || suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+}
+} // namespace
+
+int CMainFrame::openDroppedFiles(const QList<QUrl> &urls)
+{
+    COptiqApp *app = COptiqApp::instance();
+    int opened = 0;
+    for (const QUrl &url : urls)
+        if (isImageFile(url) && app && app->openImageFile(url.toLocalFile()))
+            ++opened;
+    return opened;
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent *e)
+{
+    const auto urls = e->mimeData()->urls();
+    if (std::any_of(urls.begin(), urls.end(), isImageFile))
+        e->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent *e)
+{
+    if (openDroppedFiles(e->mimeData()->urls()) > 0)
+        e->acceptProposedAction();
 }
 
 CMainFrame::~CMainFrame() = default;

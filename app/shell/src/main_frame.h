@@ -11,6 +11,7 @@
 class QDockWidget;
 class QToolBar;
 class QTimer;
+class QUrl;
 
 class CMainFrame : public platform::ui::MdiFrame {
     Q_OBJECT
@@ -58,12 +59,17 @@ public:
     bool showPreferences(int page = -1);
     int lastPreferencesPage() const { return lastPreferencesPage_; }
 
+    // Opens dropped image files (BMP, JPEG) as image documents; the count opened.
+    int openDroppedFiles(const QList<QUrl> &urls);
+
     // Texts after a language change.
     void retranslate();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 
 private:
     void buildMenus();

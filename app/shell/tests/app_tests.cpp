@@ -299,6 +299,23 @@ TEST(Commands, OpenImageFileTwiceActivatesTheFirst)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST(Commands, DroppedImagesOpenOthersAreIgnored)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    QTemporaryDir dir;
+    for (const char *name : {"a.BMP", "b.jpeg", "notes.txt"})
+        QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+    const int before = int(app().imageTemplate()->documents().size());
+    EXPECT_EQ(f->openDroppedFiles({QUrl::fromLocalFile(dir.filePath("a.BMP")), QUrl::fromLocalFile(dir.filePath("b.jpeg")),
+                                   QUrl::fromLocalFile(dir.filePath("notes.txt")), QUrl("https://example.org/c.bmp")}),
+              2);
+    EXPECT_EQ(app().imageTemplate()->documents().size(), before + 2);
+    for (Document *d : app().imageTemplate()->documents())
+        d->onCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST(Commands, StagepilotMissingGivesAClearMessage)
 {
     CMainFrame *f = started();
