@@ -104,11 +104,13 @@ void COptiqApp::progress(quint32 stringId, int percent)
 
 bool COptiqApp::initInstance()
 {
-    auto message = [this](const QString &title, const QString &text) {
-        if (options_.message)
+    auto message = [this](const QString &title, const QString &text, QMessageBox::Icon icon) {
+        if (options_.message) {
             options_.message(title, text);
-        else
-            QMessageBox::information(nullptr, title, text);
+            return;
+        }
+        QMessageBox box(icon, title, text, QMessageBox::Ok, frame_);
+        box.exec();
     };
 
     // 1. One instance only; a second start brings the first one forward.
@@ -116,7 +118,8 @@ bool COptiqApp::initInstance()
         instance_ = std::make_unique<SingleInstance>(options_.instanceName);
         if (!instance_->acquire()) {
             instance_->notifyFirst();
-            message(applicationName9(), StringTable::instance().english(ids::StrAlreadyRunning));
+            message(applicationName9(), StringTable::instance().english(ids::StrAlreadyRunning),
+                    QMessageBox::Information);
             instance_.reset();
             return false;
         }
@@ -183,7 +186,7 @@ bool COptiqApp::initInstance()
 
     const AppSettings &s = AppSettings::instance();
     if (!s.profileMessage().isEmpty())
-        message(applicationName9(), loadString(ids::StrSettingsDamaged).arg(s.profileMessage()));
+        message(applicationName9(), loadString(ids::StrSettingsDamaged).arg(s.profileMessage()), QMessageBox::Warning);
     return true;
 }
 
