@@ -227,10 +227,12 @@ bool COptiqApp::runStartupSteps()
 void COptiqApp::applyLanguage(const LanguageRow &row)
 {
     language_ = &row;
+    // A pack that cannot be found means English, not the pack before it.
+    StringTable &strings = StringTable::instance();
     if (!*row.appPack)
-        StringTable::instance().unloadPack();
-    else if (StringTable::instance().pack() != QLatin1String(row.appPack))
-        StringTable::instance().loadPack(QString::fromLatin1(row.appPack));
+        strings.unloadPack();
+    else if (strings.pack() != QLatin1String(row.appPack) && !strings.loadPack(QString::fromLatin1(row.appPack)))
+        strings.unloadPack();
     // Qt's own texts (standard buttons, file dialog) in the same language.
     if (qtTranslator_) {
         removeTranslator(qtTranslator_.get());

@@ -452,6 +452,23 @@ TEST(Language, PackChangesMenusAndArabicIsRightToLeft)
     app().applyLanguage(keep);
 }
 
+TEST(Language, MissingPackLeavesEnglish)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    const LanguageRow &keep = app().language();
+    app().applyLanguage(*findLanguage(0x0407));
+    ASSERT_EQ(StringTable::instance().pack(), "de_de");
+    QTemporaryDir empty;
+    const QStringList roots = StringTable::instance().searchRoots();
+    StringTable::instance().setSearchRoots({empty.path()});
+    app().applyLanguage(*findLanguage(0x0411));
+    EXPECT_EQ(StringTable::instance().pack(), "");
+    EXPECT_EQ(f->action(57600)->text(), "&New preview");
+    StringTable::instance().setSearchRoots(roots);
+    app().applyLanguage(keep);
+}
+
 TEST(Splash, ProgressMessagesAndAutoAdvance)
 {
     app();
