@@ -180,9 +180,11 @@ bool COptiqApp::initInstance()
     processEvents();
     frame_->show();
     frame_->updateCommandUi();
+    // The splash goes before the live document opens: that may ask which
+    // camera to use, and the question must not open behind the splash.
+    destroySplash();
     if (options_.openLiveDocument)
         openLiveDocument();
-    destroySplash();
 
     const AppSettings &s = AppSettings::instance();
     if (!s.profileMessage().isEmpty())
