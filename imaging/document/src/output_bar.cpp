@@ -85,7 +85,7 @@ QStringList COutputBar::RowTexts(int row) const
     QStringList cells;
     for (int c = 0; c < ResultColumns; ++c) {
         const QTableWidgetItem* item = m_list->item(row, c);
-        cells << (item ? item->text() : QString());
+        cells << (item ? item->data(Qt::UserRole).toString() : QString());
     }
     return cells;
 }
@@ -104,7 +104,10 @@ void COutputBar::WriteRow(int row, int position)
     while (m_list->rowCount() <= row)
         m_list->insertRow(m_list->rowCount());
     for (int c = 0; c < ResultColumns; ++c) {
-        auto* item = new QTableWidgetItem(cells.value(c));
+        // Shown left to right in any interface, so "(x, y)" and "value unit" never turn around;
+        // the plain text stays with the item for the exports.
+        auto* item = new QTableWidgetItem(cells.value(c).isEmpty() ? QString() : QChar(0x200E) + cells.value(c));
+        item->setData(Qt::UserRole, cells.value(c));
         item->setTextAlignment(Qt::AlignCenter);
         m_list->setItem(row, c, item);
     }

@@ -3,6 +3,7 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -42,16 +43,24 @@ QByteArray directoryEntry(const QString& name, quint8 type, quint32 child, quint
 
 } // namespace
 
+QString saveFailureText(QSaveFile& file, int savedErrno)
+{
+    QString why = file.errorString();
+    // A full disk shows up at commit, where Qt keeps no text of its own.
+    if (why.isEmpty() || why == QLatin1String("Unknown error"))
+        why = savedErrno != 0 ? QString::fromLocal8Bit(std::strerror(savedErrno))
+                              : QStringLiteral("the file could not be written completely");
+    file.cancelWriting();
+    return why;
+}
+
 QString writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile out(path);
+    errno = 0;
     if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
         return {};
-    QString why = out.errorString();
-    if (why.isEmpty())
-        why = QStringLiteral("the file could not be written");
-    out.cancelWriting();
-    return why;
+    return saveFailureText(out, errno);
 }
 
 std::optional<QByteArray> writeCompoundFile(const QString& streamName, const QByteArray& data)

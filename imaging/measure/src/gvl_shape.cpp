@@ -160,9 +160,10 @@ void CGVLShape::DrawLabel(QPainter& dc, bool hidden, const QString& text, int x,
     dc.setFont(font);
     dc.setPen(colorFromTable(m_colors->text));
     dc.setBackgroundMode(Qt::TransparentMode);
-    const QFontMetrics fm(dc.font());
-    // The anchor is the top-left corner of the text.
-    dc.drawText(QPoint(s.x(), s.y() + fm.ascent()), text);
+    // Labels are formulas: left to right also under a right-to-left interface.
+    dc.setLayoutDirection(Qt::LeftToRight);
+    // The anchor is the top-left corner of the text; an annotation may hold several lines.
+    dc.drawText(QRect(s, QSize(100000, 100000)), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
 }
 
 void CGVLShape::Remove()
