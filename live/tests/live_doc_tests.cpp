@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
@@ -315,4 +316,55 @@ TEST(LanguagePacks, EveryPackTranslatesEveryLiveString) {
         }
         EXPECT_EQ(m.size(), en.size()) << pack;
     }
+}
+
+// Faults of the simulated camera, for one test.
+struct SimFaultsScope {
+    explicit SimFaultsScope(const char *faults) { ::setenv("LUMACORE_SIM_FAULTS", faults, 1); }
+    ~SimFaultsScope() { ::unsetenv("LUMACORE_SIM_FAULTS"); }
+};
+
+TEST_F(LiveFixture, DroppedFramesAreShownBesideTheRateAndResetOnReopen) {
+    storeForSimulatedCamera([](AppCameraSettings &c) {
+        c.previewFormat = LC_FMT_YUY2;
+        c.previewWidth = 640;
+        c.previewHeight = 480;
+    });
+    {
+        SimFaultsScope faults("short=3"); // every third buffer comes short
+        COptiqDoc *doc = open();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(waitFrames(doc, 6));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return doc->dropCounts().lost() > 0; }, 5000));
+        auto *view = qobject_cast<COptiqView *>(doc->firstView());
+        view->updateFrameRate();
+        const int pane = frame_->paneIndex(59409);
+        EXPECT_TRUE(frame_->paneText(pane).contains(QStringLiteral("dropped"))) << frame_->paneText(pane).toStdString();
+        EXPECT_TRUE(frame_->pane(pane)->toolTip().contains(QStringLiteral("Dropped by the camera")));
+        closeLive();
+    }
+    COptiqDoc *doc = open();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(waitFrames(doc, 3));
+    EXPECT_EQ(doc->dropCounts().lost(), 0u);
+    qobject_cast<COptiqView *>(doc->firstView())->updateFrameRate();
+    EXPECT_FALSE(frame_->paneText(frame_->paneIndex(59409)).contains(QStringLiteral("dropped")));
+}
+
+TEST_F(LiveFixture, CameraThatDisappearsWhileStreamingShowsTheErrorOnce) {
+    SimFaultsScope faults("unplug=10");
+    COptiqDoc *doc = open();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->camera()->GetStreamError() != 0; }, 10000));
+    auto *view = qobject_cast<COptiqView *>(doc->firstView());
+    QMessageBox *box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto boxes = view->findChildren<QMessageBox *>();
+        box = boxes.isEmpty() ? nullptr : boxes.first();
+        return box != nullptr;
+    }, 5000));
+    EXPECT_TRUE(box->text().endsWith(QStringLiteral("[Code: 24]"))) << box->text().toStdString();
+    QTest::qWait(1200);
+    EXPECT_EQ(view->findChildren<QMessageBox *>().size(), 1) << "shown once";
+    box->close();
 }
