@@ -1,5 +1,8 @@
 #include "camera_selection.h"
 
+#include <cctype>
+#include <cstdlib>
+
 namespace lumacore {
 
 // Model names are display data only; VID and PID decide.
@@ -52,6 +55,23 @@ const char *cameraClassName(CameraClass c) {
     case CameraClass::None: break;
   }
   return "";
+}
+
+void idsFromDevicePath(const std::string &path, int32_t *vid, int32_t *pid) {
+  std::string p = path;
+  for (char &c : p) c = char(std::tolower(static_cast<unsigned char>(c)));
+  *vid = *pid = 0;
+  const size_t v = p.find("vid_"), q = p.find("pid_");
+  if (v == std::string::npos || q == std::string::npos) return;
+  // Up to four hex digits; a path cut short or holding no digits gives 0.
+  auto hex4 = [&](size_t at) {
+    int32_t n = 0;
+    for (size_t i = at; i < at + 4 && i < p.size() && std::isxdigit(static_cast<unsigned char>(p[i])); ++i)
+      n = n * 16 + (std::isdigit(static_cast<unsigned char>(p[i])) ? p[i] - '0' : p[i] - 'a' + 10);
+    return n;
+  };
+  *vid = hex4(v + 4);
+  *pid = hex4(q + 4);
 }
 
 // The extension-unit library is not part of this build yet; with no

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "lumacore/lumacore.h"
 
@@ -15,6 +16,9 @@ bool isSupportedDevice(int vid, int pid);
 // extensionUnitDevices: how many devices the extension-unit library sees.
 CameraClass selectCameraClass(int vid, int pid, int extensionUnitDevices);
 const char *cameraClassName(CameraClass c);  // "" for None
+// USB ids from a device path: the four hex digits after "vid_" and "pid_"
+// (case-insensitive); both 0 unless both occur.
+void idsFromDevicePath(const std::string &path, int32_t *vid, int32_t *pid);
 // Devices the extension-unit library sees; 0 until that library exists.
 int extensionUnitDeviceCount();
 

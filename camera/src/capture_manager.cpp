@@ -170,7 +170,8 @@ bool CaptureManager::setupDevice(int index) {
     if (!found) {
       say("SETUP: couldn't find requested size - searching for closest matching size\n");
       int bw = 0, bh = 0, bsub = -1;
-      if (closestSize(s, s.requestedWidth, s.requestedHeight, &bw, &bh, &bsub)) {
+      if (closestSupportedSize(s.source->streamCaps(s.streamPin), s.requestedWidth,
+                                 s.requestedHeight, &bw, &bh, &bsub)) {
         say("SETUP: closest supported size is %s @ %i %i\n", cap::subtypeName(bsub), bw, bh);
         if (formatSetStep(s, bw, bh, bsub)) {
           previewSubtype = bsub;
@@ -308,11 +309,11 @@ void CaptureManager::recordSize(DeviceSlot &s, int width, int height, bool onceO
   s.sizeSet = true;
 }
 
-bool CaptureManager::closestSize(DeviceSlot &s, int w, int h, int *bestW, int *bestH,
-                                 int *bestSubtype) {
+bool closestSupportedSize(const std::vector<cap::StreamCaps> &caps, int w, int h, int *bestW,
+                          int *bestH, int *bestSubtype) {
   int bw = 9999999, bh = 9999999, bsub = -1;
   bool any = false;
-  for (const cap::StreamCaps &c : s.source->streamCaps(s.streamPin)) {
+  for (const cap::StreamCaps &c : caps) {
     if (c.type.subtype == cap::kH264 || c.type.subtype < 0) continue;
     if (c.granularityX <= 0 || c.granularityY <= 0) continue;
     int cw = c.minWidth, ch = c.minHeight;

@@ -136,7 +136,6 @@ class CaptureManager {
  private:
   bool formatSetStep(DeviceSlot &s, int width, int height, int subtype);
   void recordSize(DeviceSlot &s, int width, int height, bool onceOnly = true);
-  bool closestSize(DeviceSlot &s, int w, int h, int *bestW, int *bestH, int *bestSubtype);
   void teardown(DeviceSlot &s);
   bool failSetup(int index);
   bool usable(int index);
@@ -149,6 +148,10 @@ class CaptureManager {
 
 // Builds a format list from stream capabilities: one entry per subtype,
 // sizes sorted by width, each size once.
+// Closest size any capability offers to w x h (H264 and capabilities without
+// a positive granularity are skipped); false when none qualifies.
+bool closestSupportedSize(const std::vector<cap::StreamCaps> &caps, int w, int h, int *bestW,
+                          int *bestH, int *bestSubtype);
 void addToFormatList(std::vector<FormatEntry> &list, int subtype, int width, int height);
 
 }  // namespace lumacore

@@ -14,8 +14,9 @@ struct LCCameraBase::FrameCounter {
   std::atomic<float> rate{0.0f};
 };
 
+// Written by the UI thread, read by the streaming thread without the lock.
 struct LCCameraBase::PixelSettings {
-  uint8_t flip = 0, mirror = 0, red = 0, green = 0, blue = 0;
+  std::atomic<uint8_t> flip{0}, mirror{0}, red{0}, green{0}, blue{0};
 };
 
 struct LCCameraBase::LockImpl {
@@ -179,7 +180,7 @@ void LCCameraBase::processPixels(tagLCImage *image) {
   }
   if (ps->red || ps->green || ps->blue) {
     uint8_t lut[3][256];
-    const uint8_t off[3] = {ps->blue, ps->green, ps->red};
+    const uint8_t off[3] = {ps->blue.load(), ps->green.load(), ps->red.load()};
     for (int c = 0; c < 3; ++c)
       for (int v = 0; v < 256; ++v) lut[c][v] = uint8_t(std::min(255, v + off[c]));
     const size_t n = size_t(w) * h;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/capture/media.h"
@@ -105,7 +106,12 @@ int LCCameraDirectShow::Init(LCFrameCallback callback, void *user, long width, l
   slot.sizeRequested = true;
 
   clearStreamError();
-  if (m_stallTimeoutMs >= 0) mgr.setStallTimeoutMs(m_stallTimeoutMs);
+  int stallMs = m_stallTimeoutMs;
+  if (stallMs < 0) {
+    const char *env = std::getenv("LUMACORE_STALL_TIMEOUT_MS");
+    stallMs = env && *env ? std::atoi(env) : 3000;
+  }
+  mgr.setStallTimeoutMs(std::max(stallMs, 0));
   mgr.setEventHandler([this](cap::GraphEvent e) {
     // Streaming or watchdog thread.
     if (e == cap::GraphEvent::StallRestarted) ++m_restarts;

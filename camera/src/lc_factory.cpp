@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -9,34 +10,18 @@
 #include "capture_manager.h"
 #include "lc_camera_directshow.h"
 #include "lumacore/lumacore.h"
+#include "platform/capture/device_monitor.h"
 
 namespace {
 std::mutex gListMutex;
 std::vector<_tag_VideoDeviceList> gDeviceLists;  // refilled by every GetCamera
-
-// Reads the four hex digits after "vid_" and "pid_" of a lower-cased path.
-void idsFromPath(const std::string &path, int32_t *vid, int32_t *pid) {
-  std::string p = path;
-  for (char &c : p) c = char(std::tolower(static_cast<unsigned char>(c)));
-  const size_t v = p.find("vid_"), q = p.find("pid_");
-  *vid = *pid = 0;
-  if (v == std::string::npos || q == std::string::npos) return;
-  auto hex4 = [&](size_t at) -> int32_t {
-    const std::string digits = p.substr(at, 4);
-    char *end = nullptr;
-    long n = std::strtol(digits.c_str(), &end, 16);
-    return end && end != digits.c_str() ? int32_t(n) : 0;
-  };
-  *vid = hex4(v + 4);
-  *pid = hex4(q + 4);
-}
 
 _tag_VideoDeviceInfo makeInfo(const std::wstring &name, const std::string &path) {
   _tag_VideoDeviceInfo d;
   std::memset(&d, 0, sizeof d);
   std::wcsncpy(d.name, name.c_str(), 31);
   d.name[31] = 0;
-  idsFromPath(path, &d.vid, &d.pid);
+  lumacore::idsFromDevicePath(path, &d.vid, &d.pid);
   return d;
 }
 
@@ -169,4 +154,19 @@ int LCFactory::FindDeviceByStableId(const char *stableId) {
   for (size_t i = 0; i < infos.size(); ++i)
     if (infos[i].stableId == stableId) return int(i);
   return -1;
+}
+
+namespace {
+std::mutex gMonitorMutex;
+std::unique_ptr<lumacore::cap::DeviceMonitor> gMonitor;
+}  // namespace
+
+void LCFactory::SetDeviceChangeCallback(LCDeviceChangeCallback callback, void *user) {
+  std::lock_guard lock(gMonitorMutex);
+  gMonitor.reset();  // joins the old monitor thread first
+  if (!callback) return;
+  gMonitor = std::make_unique<lumacore::cap::DeviceMonitor>([callback, user](lumacore::cap::DeviceChange c) {
+    using lumacore::cap::DeviceChange;
+    callback(user, c == DeviceChange::Arrived ? 1 : c == DeviceChange::Removed ? 2 : 0);
+  });
 }

@@ -270,6 +270,7 @@ int cmdStreamGraph(int index, const Options &o) {
   src->getFormat(cap::PinCategory::Capture, &t);
   t.width = o.width;
   t.height = o.height;
+  t.frameInterval = 0;  // the fastest rate of that size
   if (o.format >= 0)
     t.subtype = o.format == LC_FMT_MJPG ? cap::kMJPG : o.format == LC_FMT_RGB24 ? cap::kRGB24 : cap::kYUY2;
   if (src->setFormat(cap::PinCategory::Capture, t) != cap::FormatResult::Ok)

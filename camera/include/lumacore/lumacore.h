@@ -9,6 +9,7 @@
 //  - A live frame handed to the frame callback is lent for that call only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -115,6 +116,11 @@ typedef int (*LCFrameCallback)(void *user, int kind, long image, long reserved);
 // (device unplugged, stall that a restart did not cure). Post it to the UI
 // thread; do not call back into the camera from inside it.
 typedef void (*LCEventCallback)(void *user, int code);
+
+// Device-change callback (an addition): called on a monitor thread when a
+// video device arrived (1), was removed (2) or changed (0). Post it to the UI
+// thread and enumerate again there.
+typedef void (*LCDeviceChangeCallback)(void *user, int change);
 
 // Counters of the stream since Init, for diagnostics.
 struct LCStreamStats {
@@ -233,7 +239,7 @@ class LUMACORE_API LCCameraBase {
 
   _tag_VideoDeviceInfo m_device;
   int32_t m_deviceIndex = -1;
-  volatile int m_paused = 0;
+  std::atomic<int> m_paused{0};  // read by the streaming thread without the lock
   LCFrameCallback m_callback = nullptr;
   void *m_user = nullptr;
   LockImpl *m_lock = nullptr;
@@ -271,4 +277,6 @@ class LUMACORE_API LCFactory {
   static int GetVideoDeviceDetails(std::vector<LCDeviceDetails> *details);
   // Position of the device with this stable id in a fresh enumeration, or -1.
   static int FindDeviceByStableId(const char *stableId);
+  // Starts (callback non-null) or stops (null) device-change notifications.
+  static void SetDeviceChangeCallback(LCDeviceChangeCallback callback, void *user);
 };

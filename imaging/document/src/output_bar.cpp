@@ -44,12 +44,18 @@ COutputBar::COutputBar(ui::MdiFrame& frame) : QDockWidget(uiText(str::ResultsLis
     onCommand(cmd::ExportCsv, [this] { ExportCsv(); });
     onUpdate(cmd::ExportExcel, [this](ui::CommandUi& u) { u.enable(RowCount() > 0); });
     onUpdate(cmd::ExportCsv, [this](ui::CommandUi& u) { u.enable(RowCount() > 0); });
+    m_frameObject = &frame;
     frame.addCommandTarget(this);
     frame.installEventFilter(this);
     connect(&frame, &ui::MdiFrame::activeDocumentChanged, this, &COutputBar::DocumentActivated);
 }
 
-COutputBar::~COutputBar() { m_frame.removeCommandTarget(this); }
+COutputBar::~COutputBar()
+{
+    // While the frame itself is being destroyed it is no MdiFrame any more and needs no notice.
+    if (auto* frame = qobject_cast<ui::MdiFrame*>(static_cast<QObject*>(m_frameObject.data())))
+        frame->removeCommandTarget(this);
+}
 
 bool COutputBar::eventFilter(QObject* watched, QEvent* event)
 {

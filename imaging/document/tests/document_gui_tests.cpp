@@ -8,11 +8,14 @@
 #include "imaging/ops/image_ops.h"
 
 #include "platform/ui/mdiframe.h"
+#include "platform/ui/messages.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -362,6 +365,109 @@ TEST_F(ImageDocument, MeasureMergeBurnsAndClears)
     EXPECT_EQ(view->ImageWnd().Picture().at<cv::Vec3b>(250, 250), cv::Vec3b(0, 255, 0));
     EXPECT_FALSE(view->MeasurementsPresent());
     EXPECT_EQ(view->ToolMode(), 0);
+}
+
+TEST_F(ImageDocument, RulerDialogStartsAtTheDefaultsAndCancelKeepsWhatWasTyped)
+{
+    CZqFreeView* view = open();
+    CRulerSettingDlg& dlg = view->RulerDialog();
+    EXPECT_EQ(dlg.XScaleText(), "0.20000000");
+    EXPECT_EQ(dlg.YScaleText(), "0.20000000");
+    bool unitLabel = false;
+    for (QLabel* l : dlg.findChildren<QLabel*>())
+        unitLabel = unitLabel || l->text() == "um/pixel";
+    EXPECT_TRUE(unitLabel);
+    frame->dispatchCommand(cmd::Calibration);
+    dlg.SetPhysicalLengths("25", "10.00000");
+    dlg.reject();
+    EXPECT_DOUBLE_EQ(view->ElemMgr().Calibration().xScale, 0.5);
+    EXPECT_DOUBLE_EQ(view->ElemMgr().Calibration().xLength, 25.0);
+    // A length that is no positive number keeps the one in force.
+    dlg.SetPhysicalLengths("abc", "-3");
+    dlg.Apply();
+    EXPECT_DOUBLE_EQ(view->ElemMgr().Calibration().xLength, 25.0);
+    EXPECT_DOUBLE_EQ(view->ElemMgr().Calibration().yLength, 10.0);
+    // A new image starts with the calibration in use.
+    CZqFreeDoc* second = OpenPictureDocument(cv::Mat(50, 50, CV_8UC3, cv::Scalar(9, 9, 9)));
+    ASSERT_NE(second, nullptr);
+    EXPECT_DOUBLE_EQ(second->View()->ElemMgr().Calibration().xScale, 0.5);
+}
+
+TEST_F(ImageDocument, ReloadMessageReadsTheFileAgainOrClosesTheWindow)
+{
+    CZqFreeView* view = open();
+    cv::Mat other(120, 80, CV_8UC3, cv::Scalar(0, 0, 255));
+    ASSERT_EQ(imaging::ops::save(imagePath.toStdString(), other, imaging::ops::FileFormat::Bmp), 0);
+    ui::postMessage(view, ui::msg::ReloadImage);
+    QApplication::processEvents();
+    EXPECT_EQ(view->ImageWnd().Picture().cols, 80);
+    QFile f(imagePath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("truncated");
+    f.close();
+    ui::postMessage(view, ui::msg::ReloadImage);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame->documents().isEmpty());
+    EXPECT_TRUE(LastWarning().contains("sample.bmp"));
+}
+
+TEST_F(ImageDocument, LiveWindowEmptiesTheListAndTheImageRefillsIt)
+{
+    auto* other = new ui::DocTemplate(
+        207, [] { return new ui::Document; }, [](ui::Document* d) { return new ui::View(d); }, {}, frame.get());
+    frame->addDocTemplate(other);
+    CZqFreeView* view = open();
+    frame->dispatchCommand(cmd::Line);
+    dragOn(&view->ImageWnd(), {50, 100}, {250, 100});
+    QApplication::processEvents();
+    ASSERT_EQ(bar->RowCount(), 1);
+    ui::Document* live = other->openDocumentFile(QString());
+    ASSERT_NE(live, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->RowCount(), 0);
+    EXPECT_FALSE(frame->queryCommand(cmd::ExportCsv).enabled());
+    frame->activateDocument(view->document());
+    QApplication::processEvents();
+    EXPECT_EQ(bar->RowCount(), 1);
+    EXPECT_TRUE(frame->queryCommand(cmd::ExportCsv).enabled());
+}
+
+TEST_F(ImageDocument, GeneratedMeasureDataIsTheDrawingOnGrey)
+{
+    CZqFreeView* view = open();
+    frame->dispatchCommand(cmd::Line);
+    dragOn(&view->ImageWnd(), {150, 250}, {350, 250});
+    const QString out = dir.filePath("layer.bmp");
+    ASSERT_TRUE(view->GenerateMeasureData(out, 1));
+    EXPECT_FALSE(view->ImageWnd().LayerOnly());
+    cv::Mat m;
+    ASSERT_EQ(imaging::ops::load(out.toStdString(), m), 0);
+    EXPECT_EQ(m.at<cv::Vec3b>(250, 250), cv::Vec3b(0, 255, 0));
+    EXPECT_EQ(m.at<cv::Vec3b>(40, 40), cv::Vec3b(128, 128, 128)) << "no image pixels";
+}
+
+TEST_F(ImageDocument, ArabicInterfaceMirrorsOnLoadAndBackOnSave)
+{
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    CZqFreeView* view = open();
+    cv::Mat original;
+    ASSERT_EQ(imaging::ops::load(imagePath.toStdString(), original), 0);
+    cv::Mat mirrored = original.clone();
+    imaging::ops::reverse(mirrored);
+    EXPECT_EQ(cv::norm(view->ImageWnd().Picture(), mirrored, cv::NORM_INF), 0);
+    const QString out = dir.filePath("rtl.bmp");
+    EXPECT_TRUE(view->WriteBmp(out, false));
+    cv::Mat back;
+    ASSERT_EQ(imaging::ops::load(out.toStdString(), back), 0);
+    EXPECT_EQ(cv::norm(back, original, cv::NORM_INF), 0) << "the file reads as the user's picture";
+    EXPECT_EQ(frame->paneText(frame->paneIndex(59404)), "300x401");
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    view->UpdatePanes();
+    EXPECT_EQ(frame->paneText(frame->paneIndex(59404)), "401 x 300");
+    EXPECT_EQ(frame->paneText(frame->paneIndex(59405)), "24 bits");
+    EXPECT_EQ(frame->paneText(frame->paneIndex(59403)), "100%");
 }
 
 } // namespace

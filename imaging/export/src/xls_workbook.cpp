@@ -332,16 +332,24 @@ private:
     bool m_ok = true;
 };
 
-void putCell(XlsSheet& sheet, quint32 row, quint32 col, XlsCell cell)
+// Rows kept across all sheets of one read: a hostile file cannot make us hold more.
+constexpr size_t MaxRowsRead = 4'000'000;
+
+bool putCell(XlsSheet& sheet, quint32 row, quint32 col, size_t& rowsRead, XlsCell cell)
 {
     if (row >= XlsMaxRows || col >= XlsMaxColumns)
-        return;
-    if (sheet.rows.size() <= row)
+        return true;
+    if (sheet.rows.size() <= row) {
+        rowsRead += row + 1 - sheet.rows.size();
+        if (rowsRead > MaxRowsRead)
+            return false;
         sheet.rows.resize(row + 1);
+    }
     auto& r = sheet.rows[row];
     if (r.size() <= col)
         r.resize(col + 1);
     r[col] = std::move(cell);
+    return true;
 }
 
 QString readLabelString(Reader& rd, const QByteArray& data)
@@ -475,7 +483,13 @@ XlsReadResult readWorkbook(const QByteArray& file)
             }
         }
     }
+    if (refs.size() > 4096) {
+        r.error = QStringLiteral("the workbook holds too many sheets");
+        return r;
+    }
     XlsWorkbook book;
+    size_t rowsRead = 0;
+    bool fits = true;
     for (const SheetRef& ref : refs) {
         const auto recs = substream(s, ref.offset);
         if (!recs || recs->empty() || recs->front().type != BOF) {
@@ -491,20 +505,20 @@ XlsReadResult readWorkbook(const QByteArray& file)
             const quint16 row = rd.u16(), col = rd.u16();
             rd.skip(2);
             switch (rec.type) {
-            case LABEL: putCell(sheet, row, col, {readLabelString(rd, rec.data), {}}); break;
+            case LABEL: fits = fits && putCell(sheet, row, col, rowsRead, {readLabelString(rd, rec.data), {}}); break;
             case LABELSST:
                 if (rd.has(4)) {
                     const quint32 idx = rd.u32();
-                    putCell(sheet, row, col, {idx < sst.size() ? sst[idx] : QString(), {}});
+                    fits = fits && putCell(sheet, row, col, rowsRead, {idx < sst.size() ? sst[idx] : QString(), {}});
                 }
                 break;
             case NUMBER:
                 if (rd.has(8))
-                    putCell(sheet, row, col, {{}, rd.f64()});
+                    fits = fits && putCell(sheet, row, col, rowsRead, {{}, rd.f64()});
                 break;
             case RK:
                 if (rd.has(4))
-                    putCell(sheet, row, col, {{}, rkValue(rd.u32())});
+                    fits = fits && putCell(sheet, row, col, rowsRead, {{}, rkValue(rd.u32())});
                 break;
             case MULRK: {
                 Reader m(rec.data);
@@ -512,7 +526,7 @@ XlsReadResult readWorkbook(const QByteArray& file)
                 quint16 c = col;
                 while (m.has(6 + 2)) {
                     m.skip(2);
-                    putCell(sheet, row, c++, {{}, rkValue(m.u32())});
+                    fits = fits && putCell(sheet, row, c++, rowsRead, {{}, rkValue(m.u32())});
                 }
                 break;
             }
@@ -520,10 +534,14 @@ XlsReadResult readWorkbook(const QByteArray& file)
                 // Only a cached numeric result is kept.
                 if (rd.has(8) && !(rec.data.size() >= 14 && static_cast<quint8>(rec.data[12]) == 0xFF &&
                                    static_cast<quint8>(rec.data[13]) == 0xFF))
-                    putCell(sheet, row, col, {{}, rd.f64()});
+                    fits = fits && putCell(sheet, row, col, rowsRead, {{}, rd.f64()});
                 break;
             default: break;
             }
+        }
+        if (!fits) {
+            r.error = QStringLiteral("the workbook is too large");
+            return r;
         }
         book.sheets.push_back(std::move(sheet));
     }

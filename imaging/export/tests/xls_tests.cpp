@@ -1,12 +1,14 @@
 #include "imaging/export/results_export.h"
 #include "imaging/export/xls_database.h"
 #include "imaging/export/xls_workbook.h"
+#include "imaging/export/compound_file.h"
 #include "reader_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 using namespace imaging::exporting;
 using namespace imaging::exporting::testing;
@@ -173,6 +175,74 @@ TEST(XlsWorkbook, DamagedFilesAreRefused)
     };
     for (const QByteArray& bad : cases)
         EXPECT_FALSE(readWorkbook(bad).book.has_value()) << bad.size();
+}
+
+// A workbook as spreadsheet programs save it: shared strings split over a
+// CONTINUE record, RK and MULRK numbers.
+QByteArray spreadsheetProgramWorkbook()
+{
+    auto rec = [](quint16 type, const QByteArray& data) {
+        QByteArray out(4, '\0');
+        qToLittleEndian<quint16>(type, out.data());
+        qToLittleEndian<quint16>(static_cast<quint16>(data.size()), out.data() + 2);
+        return out + data;
+    };
+    auto u16 = [](quint16 v) { QByteArray b(2, '\0'); qToLittleEndian(v, b.data()); return b; };
+    auto u32 = [](quint32 v) { QByteArray b(4, '\0'); qToLittleEndian(v, b.data()); return b; };
+    const QByteArray bofGlobals = u16(0x0600) + u16(0x0005) + u16(0) + u16(0) + u32(0) + u32(0);
+    const QByteArray bofSheet = u16(0x0600) + u16(0x0010) + u16(0) + u16(0) + u32(0) + u32(0);
+    QByteArray sst = u32(3) + u32(3);
+    sst += u16(5) + QByteArray(1, '\0') + "alpha";
+    sst += u16(4) + QByteArray(1, '\1') + u16(0x03B2) + u16('e') + u16('t') + u16('a');
+    sst += u16(10) + QByteArray(1, '\0') + "xxxx";
+    const QByteArray cont = QByteArray(1, '\0') + "yyyyyy";
+    auto globals = [&](quint32 offset) {
+        return rec(0x0809, bofGlobals) + rec(0x0085, u32(offset) + u16(0) + QByteArray(1, 4) + QByteArray(1, 0) + "Data") +
+               rec(0x00FC, sst) + rec(0x003C, cont) + rec(0x000A, {});
+    };
+    const qsizetype g = globals(0).size();
+    QByteArray sheet = rec(0x0809, bofSheet);
+    sheet += rec(0x00FD, u16(0) + u16(0) + u16(15) + u32(0));
+    sheet += rec(0x00FD, u16(0) + u16(1) + u16(15) + u32(1));
+    sheet += rec(0x00FD, u16(1) + u16(0) + u16(15) + u32(2));
+    sheet += rec(0x027E, u16(1) + u16(1) + u16(15) + u32((7u << 2) | 2u));
+    sheet += rec(0x00BD, u16(2) + u16(0) + u16(15) + u32((1u << 2) | 2u) + u16(15) + u32(0x400C0000u) + u16(1));
+    sheet += rec(0x000A, {});
+    return *writeCompoundFile("Workbook", globals(static_cast<quint32>(g)) + sheet);
+}
+
+TEST(XlsWorkbook, ReadsSharedStringsAndCompactNumbers)
+{
+    const XlsReadResult r = readWorkbook(spreadsheetProgramWorkbook());
+    ASSERT_TRUE(r.book) << r.error.toStdString();
+    ASSERT_EQ(r.book->sheets.size(), 1u);
+    const auto& rows = r.book->sheets[0].rows;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][0].text, "alpha");
+    EXPECT_EQ(rows[0][1].text, QString::fromUtf8("βeta"));
+    EXPECT_EQ(rows[1][0].text, "xxxxyyyyyy") << "a string continued in the next record";
+    EXPECT_EQ(rows[1][1].number, 7.0);
+    EXPECT_EQ(rows[2][0].number, 1.0);
+    EXPECT_EQ(rows[2][1].number, 3.5);
+}
+
+TEST_F(XlsExport, ExportKeepsTheSheetsOfAnotherProgramsWorkbook)
+{
+    if (!haveXlrd())
+        GTEST_SKIP() << "python3-xlrd is not installed (scripts/packages/imaging.txt)";
+    const QString path = dir.filePath("theirs.xls");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(spreadsheetProgramWorkbook());
+    }
+    ASSERT_TRUE(exportResultsXls(path, "Results_20261231_120000", sampleTable()).ok);
+    const QJsonArray sheets = xlrd(path)["sheets"].toArray();
+    ASSERT_EQ(sheets.size(), 2);
+    const QJsonArray data = sheets[0].toObject()["rows"].toArray();
+    EXPECT_EQ(sheets[0].toObject()["name"].toString(), "Data");
+    EXPECT_EQ(data[1].toArray()[0].toString(), "xxxxyyyyyy");
+    EXPECT_EQ(data[2].toArray()[1].toDouble(), 3.5);
 }
 
 struct StatementCase {

@@ -193,11 +193,15 @@ bool SimulatedSource::set(PropSet set, int id, long value, long flags) {
   std::lock_guard lock(mutex_);
   Control *c = control(set, id);
   if (!c || unplugged_) return false;
+  if (flags & kFlagAuto) {  // the value is the camera's own while automatic
+    if (!(c->range.caps & kFlagAuto)) return false;
+    c->flags = kFlagAuto;
+    return true;
+  }
   // Like a V4L2 driver: a value outside the range is refused (ERANGE).
   if (value < c->range.min || value > c->range.max) return false;
-  if ((flags & kFlagAuto) && !(c->range.caps & kFlagAuto)) return false;
   c->value = value;
-  c->flags = (flags & kFlagAuto) ? kFlagAuto : kFlagManual;
+  c->flags = kFlagManual;
   return true;
 }
 

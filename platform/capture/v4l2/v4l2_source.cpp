@@ -175,11 +175,27 @@ FormatResult V4l2Source::setFormat(PinCategory pin, const MediaType &type) {
     xioctl(VIDIOC_S_FMT, &old);
     return FormatResult::Adjusted;
   }
-  if (type.frameInterval > 0) {
+  // Without an asked rate, the fastest the size allows: some drivers keep a
+  // slow default (vivid: 5 fps), and the live picture should be fluid.
+  v4l2_fract tpf{uint32_t(type.frameInterval), 10000000};
+  if (type.frameInterval <= 0) {
+    tpf = {0, 1};
+    for (uint32_t k = 0; k < 64; ++k) {
+      v4l2_frmivalenum iv{};
+      iv.index = k;
+      iv.pixel_format = pf;
+      iv.width = uint32_t(type.width);
+      iv.height = uint32_t(type.height);
+      if (xioctl(VIDIOC_ENUM_FRAMEINTERVALS, &iv) != 0) break;
+      const v4l2_fract f = iv.type == V4L2_FRMIVAL_TYPE_DISCRETE ? iv.discrete : iv.stepwise.min;
+      if (f.denominator && (tpf.numerator == 0 || intervalOf(f) < intervalOf(tpf))) tpf = f;
+      if (iv.type != V4L2_FRMIVAL_TYPE_DISCRETE) break;
+    }
+  }
+  if (tpf.numerator && tpf.denominator) {
     v4l2_streamparm p{};
     p.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    p.parm.capture.timeperframe.numerator = uint32_t(type.frameInterval);
-    p.parm.capture.timeperframe.denominator = 10000000;
+    p.parm.capture.timeperframe = tpf;
     xioctl(VIDIOC_S_PARM, &p);  // the nearest rate is fine
   }
   lock.unlock();

@@ -53,6 +53,7 @@ private:
     void DocumentActivated(platform::ui::Document* doc);
 
     platform::ui::MdiFrame& m_frame;
+    QPointer<QObject> m_frameObject;
     QTableWidget* m_list;
     QPointer<CZqFreeView> m_shown;
 };
