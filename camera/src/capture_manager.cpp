@@ -25,11 +25,34 @@ void say(const char *text) {
 std::mutex gEnumMutex;
 EnumeratedDevices gEnum;
 
-std::wstring widen(const std::string &s) {
+// Device names from drivers and USB string descriptors are UTF-8; a byte
+// that is not part of a valid sequence is taken as Latin-1.
+}  // namespace
+
+std::wstring widenUtf8(const std::string &s) {
   std::wstring w;
-  for (unsigned char c : s) w += wchar_t(c);  // friendly names are ASCII in practice
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
+    uint32_t cp = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : c & 0x1F;
+    bool ok = extra > 0;
+    for (int k = 1; ok && k <= extra; ++k) {
+      if (i + k >= s.size()) { ok = false; break; }
+      const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) ok = false;
+      else cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (ok) {
+      w += wchar_t(cp);
+      i += size_t(extra) + 1;
+    } else {
+      w += wchar_t(c);
+      ++i;
+    }
+  }
   return w;
 }
+namespace {
 std::string narrow(const std::wstring &w) {
   std::string s;
   for (wchar_t c : w) s += char(c & 0xFF);
@@ -73,7 +96,7 @@ int CaptureManager::enumerateDevices() {
   std::lock_guard lock(gEnumMutex);
   gEnum = {};
   for (const cap::DeviceInfo &d : found) {
-    gEnum.names.push_back(widen(d.friendlyName.substr(0, 253)));
+    gEnum.names.push_back(widenUtf8(d.friendlyName.substr(0, 253)));
     gEnum.paths.push_back(d.devicePath.substr(0, 253));
     gEnum.infos.push_back(d);
   }
@@ -118,7 +141,7 @@ bool CaptureManager::setupDevice(int index) {
   if (eventHandler_) s.graph->SetEventHandler(eventHandler_);
   // 5. open the device
   s.device = devices[index];
-  s.wideName = widen(s.device.friendlyName);
+  s.wideName = widenUtf8(s.device.friendlyName);
   s.narrowName = narrow(s.wideName);
   s.source = cap::openDevice(s.device);
   if (!s.source) {

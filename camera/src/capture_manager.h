@@ -148,6 +148,9 @@ class CaptureManager {
 
 // Builds a format list from stream capabilities: one entry per subtype,
 // sizes sorted by width, each size once.
+// UTF-8 to wide characters; invalid bytes are taken as Latin-1.
+std::wstring widenUtf8(const std::string &s);
+
 // Closest size any capability offers to w x h (H264 and capabilities without
 // a positive granularity are skipped); false when none qualifies.
 bool closestSupportedSize(const std::vector<cap::StreamCaps> &caps, int w, int h, int *bestW,

@@ -222,6 +222,9 @@ void LCCameraBase::setEventCallback(LCEventCallback callback, void *user) {
   Unlock();
 }
 
+void LCCameraBase::SetStallTimeout(int milliseconds) { m_stallTimeoutMs = milliseconds; }
+int LCCameraBase::GetStallTimeout() const { return m_stallTimeoutMs; }
+
 void LCCameraBase::reportStreamError(int code) {
   __atomic_store_n(&m_streamError, code, __ATOMIC_SEQ_CST);
   Lock();

@@ -79,8 +79,6 @@ bool LCCameraDirectShow::running() {
   return m_manager->validIndex(m_deviceIndex) && m_manager->slot(m_deviceIndex).ready;
 }
 
-void LCCameraDirectShow::SetStallTimeoutMs(int ms) { m_stallTimeoutMs = ms; }
-
 int LCCameraDirectShow::Init(LCFrameCallback callback, void *user, long width, long height) {
   CaptureManager &mgr = *m_manager;
   mgr.enumerateDevices();
@@ -106,7 +104,7 @@ int LCCameraDirectShow::Init(LCFrameCallback callback, void *user, long width, l
   slot.sizeRequested = true;
 
   clearStreamError();
-  int stallMs = m_stallTimeoutMs;
+  int stallMs = GetStallTimeout();
   if (stallMs < 0) {
     const char *env = std::getenv("LUMACORE_STALL_TIMEOUT_MS");
     stallMs = env && *env ? std::atoi(env) : 3000;

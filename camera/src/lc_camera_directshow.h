@@ -43,7 +43,7 @@ class LCCameraDirectShow : public LCCameraSDK {
   int PreviewIndex() const { return m_previewIndex; }
   void setDeviceIndex(int index) { m_deviceIndex = index; }
   int deviceIndex() const { return m_deviceIndex; }
-  void SetStallTimeoutMs(int ms);
+  void SetStallTimeoutMs(int ms) { SetStallTimeout(ms); }
 
   static int formatToIndex(int format);
   static int indexToFormat(int index);
@@ -73,7 +73,6 @@ class LCCameraDirectShow : public LCCameraSDK {
   int m_stillFormat = LC_FMT_YUY2;
   int m_snapshotRequest = 0;
   tagLCImage *m_snapshotTarget = nullptr;
-  int m_stallTimeoutMs = -1;
   std::atomic<uint64_t> m_delivered{0}, m_dropped{0}, m_dequeueErrors{0}, m_restarts{0};
 };
 

@@ -190,3 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"vid_12&pid_3", 0x12, 0x3},
                       PathCase{"vid_zzzz&pid_ffff", 0, 0xffff},
                       PathCase{"", 0, 0}));
+
+TEST(DeviceNames, Utf8DecodesAndBadBytesStayLatin1) {
+  EXPECT_EQ(widenUtf8("USB Camera"), L"USB Camera");
+  EXPECT_EQ(widenUtf8("Kamera \xC3\xBC" "ber"), L"Kamera \u00FCber");
+  EXPECT_EQ(widenUtf8("\xE6\x98\xBE\xE5\xBE\xAE"), L"\u663E\u5FAE");
+  EXPECT_EQ(widenUtf8("bad \xFF end"), L"bad \u00FF end");
+  EXPECT_EQ(widenUtf8("cut \xC3"), L"cut \u00C3");
+  EXPECT_EQ(widenUtf8(""), L"");
+}

@@ -222,6 +222,11 @@ class LUMACORE_API LCCameraBase {
   int GetStreamError() const;
   // Stored under the camera lock; see LCEventCallback.
   void setEventCallback(LCEventCallback callback, void *user);
+  // Stall watchdog: restart the stream once when no frame came for this many
+  // milliseconds (and four frame periods); 0 turns it off, -1 (the start
+  // value) means LUMACORE_STALL_TIMEOUT_MS or 3000. Takes effect at Init.
+  void SetStallTimeout(int milliseconds);
+  int GetStallTimeout() const;
 
  protected:
   void InitLock();
@@ -252,6 +257,7 @@ class LUMACORE_API LCCameraBase {
   int m_streamError = 0;  // accessed atomically
   LCEventCallback m_eventCallback = nullptr;
   void *m_eventUser = nullptr;
+  int m_stallTimeoutMs = -1;
 };
 
 // ---------------------------------------------------------------- factory

@@ -89,6 +89,9 @@ void MicroscopeScene::render(int width, int height, double t, const SceneParams 
     column[x] = ((int(std::floor(ox + sx * scale)) % n) + n) % n;
   }
   const int sat = std::clamp(p.saturation, 0, 200);
+  // Hue turns the colour difference signals around the grey axis.
+  const double hueRad = std::clamp(p.hue, -180, 180) * M_PI / 180.0;
+  const int hc = int(std::lround(std::cos(hueRad) * 1024)), hs = int(std::lround(std::sin(hueRad) * 1024));
   for (int y = 0; y < height; ++y) {
     const int sy = p.vflip ? height - 1 - y : y;
     const int ty = ((int(std::floor(oy + sy * scale)) % n) + n) % n;
@@ -102,6 +105,14 @@ void MicroscopeScene::render(int width, int height, double t, const SceneParams 
         b = std::clamp(grey + (b - grey) * sat / 100, 0, 255);
         g = std::clamp(grey + (g - grey) * sat / 100, 0, 255);
         r = std::clamp(grey + (r - grey) * sat / 100, 0, 255);
+      }
+      if (p.hue != 0) {
+        const int yy = (r * 77 + g * 150 + b * 29) >> 8;
+        const int u = b - yy, v = r - yy;
+        const int u2 = (u * hc - v * hs) / 1024, v2 = (u * hs + v * hc) / 1024;
+        r = std::clamp(yy + v2, 0, 255);
+        b = std::clamp(yy + u2, 0, 255);
+        g = std::clamp((yy * 256 - 77 * r - 29 * b) / 150, 0, 255);
       }
       out[0] = uint8_t(b); out[1] = uint8_t(g); out[2] = uint8_t(r); out[3] = 255;
       out += 4;

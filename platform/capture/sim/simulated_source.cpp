@@ -218,6 +218,7 @@ SceneParams SimulatedSource::sceneParams() {
   p.brightness = int(v(PropSet::VideoProcAmp, vpa::Brightness));
   p.contrast = int(v(PropSet::VideoProcAmp, vpa::Contrast));
   p.saturation = int(v(PropSet::VideoProcAmp, vpa::Saturation));
+  p.hue = int(v(PropSet::VideoProcAmp, vpa::Hue));
   p.gamma = int(v(PropSet::VideoProcAmp, vpa::Gamma));
   if (!isAuto(PropSet::VideoProcAmp, vpa::WhiteBalance)) {
     // The camera corrects for the light it is told: a low temperature

@@ -217,7 +217,12 @@ void FilterGraph::watchdogLoop() {
     for (Branch &b : branches_) {
       if (b.pin == PinCategory::Still || b.broken || b.grabber->failed.load()) continue;
       int64_t idle = steadyMillis() - b.grabber->lastSampleTick.load();
-      if (idle < stallTimeout_.count()) {
+      // A slow frame rate (long exposures) is no stall: allow four periods.
+      int64_t limit = stallTimeout_.count();
+      MediaType t;
+      if (source_->getFormat(b.pin, &t) && t.frameInterval > 0)
+        limit = std::max<int64_t>(limit, 4 * t.frameInterval / 10000);
+      if (idle < limit) {
         if (b.grabber->samples.load() > 0) restarted = false;
         continue;
       }

@@ -198,7 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"gain", PropSet::VideoProcAmp, vpa::Gain, 0, 40, &Stats::meanG, true},
         ControlCase{"exposure", PropSet::CameraControl, cc::Exposure, 100, 250, &Stats::meanG, true},
         ControlCase{"white balance red", PropSet::VideoProcAmp, vpa::WhiteBalance, 3000, 6500, &Stats::meanR, true},
-        ControlCase{"white balance blue", PropSet::VideoProcAmp, vpa::WhiteBalance, 3000, 6500, &Stats::meanB, false}));
+        ControlCase{"white balance blue", PropSet::VideoProcAmp, vpa::WhiteBalance, 3000, 6500, &Stats::meanB, false},
+        ControlCase{"saturation", PropSet::VideoProcAmp, vpa::Saturation, 0, 200, &Stats::meanR, true},
+        ControlCase{"hue", PropSet::VideoProcAmp, vpa::Hue, 0, 120, &Stats::meanR, false}));
 
 TEST(SimControls, FlipAndMirrorReorderPixelsExactly) {
   SimulatedSource src;

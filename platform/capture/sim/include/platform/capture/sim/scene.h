@@ -12,6 +12,7 @@ struct SceneParams {
   int brightness = 0;         // -64..64, added to every channel
   int contrast = 50;          // 0..100, 50 = unchanged
   int saturation = 100;       // 0..200, 100 = unchanged
+  int hue = 0;                // degrees, -180..180
   int gamma = 100;            // 100..300, 100 = linear
   double redGain = 1.0;       // white balance
   double blueGain = 1.0;
