@@ -356,15 +356,16 @@ TEST_F(LiveFixture, CameraThatDisappearsWhileStreamingShowsTheErrorOnce) {
     COptiqDoc *doc = open();
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return doc->camera()->GetStreamError() != 0; }, 10000));
-    auto *view = qobject_cast<COptiqView *>(doc->firstView());
     QMessageBox *box = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        const auto boxes = view->findChildren<QMessageBox *>();
+        const auto boxes = frame_->findChildren<QMessageBox *>(QStringLiteral("cameraErrorBox"));
         box = boxes.isEmpty() ? nullptr : boxes.first();
         return box != nullptr;
     }, 5000));
     EXPECT_TRUE(box->text().endsWith(QStringLiteral("[Code: 24]"))) << box->text().toStdString();
     QTest::qWait(1200);
-    EXPECT_EQ(view->findChildren<QMessageBox *>().size(), 1) << "shown once";
+    EXPECT_EQ(frame_->findChildren<QMessageBox *>(QStringLiteral("cameraErrorBox")).size(), 1) << "shown once";
     box->close();
+    QTest::qWait(20);
+    closeLive();
 }
