@@ -33,6 +33,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace platform::ui;
 
 namespace {
@@ -316,20 +319,6 @@ TEST(Commands, DroppedImagesOpenOthersAreIgnored)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-TEST(Commands, StagepilotMissingGivesAClearMessage)
-{
-    CMainFrame *f = started();
-    ASSERT_NE(f, nullptr);
-    QTemporaryDir dir;
-    CMainFrame::setProgramFolder(dir.path());
-    ModalCatcher catcher;
-    EXPECT_FALSE(f->startStagepilot());
-    CMainFrame::setProgramFolder({});
-    ASSERT_EQ(catcher.texts.size(), 1);
-    EXPECT_TRUE(catcher.texts[0].contains("not found")) << catcher.texts[0].toStdString();
-    EXPECT_TRUE(catcher.texts[0].contains(dir.filePath("stagepilot")));
-}
-
 TEST(Commands, StagepilotStartsFromTheProgramFolderWithoutArguments)
 {
     CMainFrame *f = started();
@@ -351,34 +340,45 @@ TEST(Commands, StagepilotStartsFromTheProgramFolderWithoutArguments)
     EXPECT_EQ(QString::fromUtf8(m.readAll()).trimmed(), "0:" + dir);
 }
 
-TEST(Commands, MissingUserManualNamesTheFile)
+// A companion file of the program that is missing or unusable gets a
+// message naming it.
+struct CompanionCase {
+    const char *name;
+    quint32 command;
+    const char *file;       // expected in the message
+    bool createPlainFile;   // present but not a program
+    int error;              // its system error text is in the message (0: none)
+    const char *expected;   // also in the message
+};
+
+class Companion : public ::testing::TestWithParam<CompanionCase> {};
+
+TEST_P(Companion, ProblemIsReportedWithThePath)
 {
     CMainFrame *f = started();
     ASSERT_NE(f, nullptr);
     QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromUtf8(GetParam().file));
+    if (GetParam().createPlainFile)
+        QFile(path).open(QIODevice::WriteOnly);
     CMainFrame::setProgramFolder(dir.path());
     ModalCatcher catcher;
-    f->dispatchCommand(32945);
+    f->updateCommandUi();
+    f->dispatchCommand(GetParam().command);
     CMainFrame::setProgramFolder({});
     ASSERT_EQ(catcher.texts.size(), 1);
-    EXPECT_TRUE(catcher.texts[0].contains(dir.filePath("User Manual_EN.pdf"))) << catcher.texts[0].toStdString();
+    EXPECT_TRUE(catcher.texts[0].contains(path)) << catcher.texts[0].toStdString();
+    EXPECT_TRUE(catcher.texts[0].contains(GetParam().expected)) << catcher.texts[0].toStdString();
+    if (GetParam().error)
+        EXPECT_TRUE(catcher.texts[0].contains(QString::fromLocal8Bit(std::strerror(GetParam().error))));
 }
 
-TEST(Commands, StagepilotThatIsNotAProgramIsReported)
-{
-    CMainFrame *f = started();
-    ASSERT_NE(f, nullptr);
-    QTemporaryDir dir;
-    QFile plain(dir.filePath("stagepilot"));
-    plain.open(QIODevice::WriteOnly);
-    plain.close();
-    CMainFrame::setProgramFolder(dir.path());
-    ModalCatcher catcher;
-    EXPECT_FALSE(f->startStagepilot());
-    CMainFrame::setProgramFolder({});
-    ASSERT_EQ(catcher.texts.size(), 1);
-    EXPECT_TRUE(catcher.texts[0].contains(dir.filePath("stagepilot")));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Files, Companion,
+    ::testing::Values(CompanionCase{"StagepilotMissing", 33022, "stagepilot", false, 0, "not found"},
+                      CompanionCase{"StagepilotNotAProgram", 33022, "stagepilot", true, EACCES, ""},
+                      CompanionCase{"ManualMissing", 32945, "User Manual_EN.pdf", false, ENOENT, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Commands, ImageFolderThatCannotBeMadeIsReported)
 {
