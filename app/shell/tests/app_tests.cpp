@@ -369,8 +369,9 @@ TEST_P(Companion, ProblemIsReportedWithThePath)
     ASSERT_EQ(catcher.texts.size(), 1);
     EXPECT_TRUE(catcher.texts[0].contains(path)) << catcher.texts[0].toStdString();
     EXPECT_TRUE(catcher.texts[0].contains(GetParam().expected)) << catcher.texts[0].toStdString();
-    if (GetParam().error)
+    if (GetParam().error) {
         EXPECT_TRUE(catcher.texts[0].contains(QString::fromLocal8Bit(std::strerror(GetParam().error))));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
