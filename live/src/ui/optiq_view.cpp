@@ -277,7 +277,10 @@ void COptiqView::checkStreamError() {
     errorShown_ = true;
     const QString text = cameraErrorText(code);
     std::fprintf(stderr, "vireon: %s\n", text.toLocal8Bit().constData());
-    auto *box = new QMessageBox(QMessageBox::Critical, loadString(131), text, QMessageBox::Ok, this);
+    QWidget *owner = platform::ui::MdiFrame::instance() ? static_cast<QWidget *>(platform::ui::MdiFrame::instance())
+                                                         : static_cast<QWidget *>(this);
+    auto *box = new QMessageBox(QMessageBox::Critical, loadString(131), text, QMessageBox::Ok, owner);
+    box->setObjectName(QStringLiteral("cameraErrorBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
