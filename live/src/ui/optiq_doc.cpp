@@ -63,7 +63,11 @@ void COptiqDoc::CameraDeleter::operator()(LCCameraBase *c) const {
     delete c;
 }
 
-COptiqDoc::COptiqDoc() : display_(std::make_shared<VideoDisplay>()) {
+COptiqDoc::COptiqDoc()
+    : elements_(std::make_unique<imaging::measure::CGVLElemMgr>()), display_(std::make_shared<VideoDisplay>()) {
+    imaging::measure::CalibrationRecord calibration; // um, 0.2 per pixel, rulers of 10
+    elements_->SetCalibration(calibration);
+    elements_->SetColors({2, 3, 4, 2});
     applyMarkerSettings();
     registerCommands();
 }
