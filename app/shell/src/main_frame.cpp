@@ -2,6 +2,8 @@
 
 #include "app/settings.h"
 #include "command_icons.h"
+#include "dlg_preferences.h"
+#include "optiq_app.h"
 #include "looks.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/strings.h"
@@ -15,6 +17,9 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -82,6 +87,8 @@ const AcceleratorTable kAccelerators = {
 };
 
 const char kWorkspaceKey[] = "Vireon\\Vireon 9.0\\Settings";
+// The camera task pane (control 32826) keeps its groups' expanded state here.
+const char kTaskPaneKey[] = "Vireon\\Vireon 9.0\\Settings\\BCGPTasksPane-32826";
 
 QString text(quint32 id, const char *fallback = "")
 {
@@ -96,6 +103,40 @@ CMainFrame::CMainFrame()
     setObjectName(QStringLiteral("VR_MainFrame"));
     setWindowTitle(QStringLiteral("Vireon 9.0"));
     setWindowIcon(commandIcon(57600));
+    setAcceptDrops(true);
+}
+
+namespace {
+bool isImageFile(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return false;
+    const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
+    return suffix == QLatin1String("bmp") || suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+}
+} // namespace
+
+int CMainFrame::openDroppedFiles(const QList<QUrl> &urls)
+{
+    COptiqApp *app = COptiqApp::instance();
+    int opened = 0;
+    for (const QUrl &url : urls)
+        if (isImageFile(url) && app && app->openImageFile(url.toLocalFile()))
+            ++opened;
+    return opened;
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent *e)
+{
+    const auto urls = e->mimeData()->urls();
+    if (std::any_of(urls.begin(), urls.end(), isImageFile))
+        e->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent *e)
+{
+    if (openDroppedFiles(e->mimeData()->urls()) > 0)
+        e->acceptProposedAction();
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -138,6 +179,8 @@ void CMainFrame::registerCommands()
     onCommand(ids::UserManual, [this] { openUserManual(); });
     onCommand(ids::Stagepilot, [this] { startStagepilot(); });
     onCommand(ids::OpenImageFolder, [this] { openImageFolder(); });
+    onCommand(ids::Preferences, [this] { showPreferences(-1); });
+    onCommand(ids::CapturePreference, [this] { showPreferences(CDlgPreferences::CapturePage); });
     onCommand(ids::ViewStatusBar, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
     onUpdate(ids::ViewStatusBar, [this](CommandUi &ui) { ui.setCheck(statusBar()->isVisible()); });
     // "Save" belongs to image documents; everywhere else it stays disabled.
@@ -371,9 +414,27 @@ void CMainFrame::toggleFullScreen()
     }
 }
 
+namespace {
+QString &programFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+void CMainFrame::setProgramFolder(const QString &folder)
+{
+    programFolderOverride() = folder;
+}
+
+QString CMainFrame::programFolder()
+{
+    return programFolderOverride().isEmpty() ? QCoreApplication::applicationDirPath() : programFolderOverride();
+}
+
 QString CMainFrame::stagepilotPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("stagepilot"));
+    return QDir(programFolder()).filePath(QStringLiteral("stagepilot"));
 }
 
 void CMainFrame::showSystemError(int error, const QString &path)
@@ -422,7 +483,7 @@ bool CMainFrame::openImageFolder()
 void CMainFrame::openUserManual()
 {
     const bool chinese = AppSettings::instance().general.langId == 2052;
-    const QString file = QDir(QCoreApplication::applicationDirPath())
+    const QString file = QDir(programFolder())
                              .filePath(chinese ? QStringLiteral("User Manual_CHS.pdf")
                                                : QStringLiteral("User Manual_EN.pdf"));
     if (!QFileInfo::exists(file)) {
@@ -494,6 +555,10 @@ void CMainFrame::saveWorkspace()
     hive->setValue(kWorkspaceKey, "MainFrameState", platform::registry::Binary(state.begin(), state.end()));
     hive->setValue(kWorkspaceKey, "MainFrameGeometry",
                    platform::registry::Binary(geometry.begin(), geometry.end()));
+    if (COptiqApp *app = COptiqApp::instance(); app && app->modules().taskPaneGroups) {
+        const QByteArray groups = app->modules().taskPaneGroups();
+        hive->setValue(kTaskPaneKey, "Collapse", platform::registry::Binary(groups.begin(), groups.end()));
+    }
     hive->save();
 }
 
@@ -508,6 +573,10 @@ void CMainFrame::restoreWorkspace()
         restoreGeometry(QByteArray(reinterpret_cast<const char *>(geometry.data()), qsizetype(geometry.size())));
     if (!state.empty())
         restoreState(QByteArray(reinterpret_cast<const char *>(state.data()), qsizetype(state.size())));
+    const auto groups = hive->binary(kTaskPaneKey, "Collapse");
+    if (COptiqApp *app = COptiqApp::instance(); app && app->modules().setTaskPaneGroups && !groups.empty())
+        app->modules().setTaskPaneGroups(
+            QByteArray(reinterpret_cast<const char *>(groups.data()), qsizetype(groups.size())));
     fullScreenBar_->hide();
 }
 
@@ -517,6 +586,39 @@ void CMainFrame::setRecentFiles(const QStringList &files)
         return;
     recent_ = files.mid(0, 4);
     rebuildMenus();
+}
+
+bool CMainFrame::showPreferences(int page)
+{
+    COptiqApp *app = COptiqApp::instance();
+    std::vector<QSize> sizes;
+    bool cameraOpen = false;
+    if (app && app->modules().stillSizes)
+        cameraOpen = app->modules().stillSizes(sizes);
+    AppSettings &s = AppSettings::instance();
+    CDlgPreferences dlg(s, sizes, cameraOpen, this);
+    dlg.setPage(page < 0 ? lastPreferencesPage_ : page);
+    const bool ok = dlg.exec() == QDialog::Accepted;
+    lastPreferencesPage_ = dlg.page();
+    if (!ok)
+        return false;
+
+    const uint16_t inForce =
+        app ? makeLangId(app->language().primary, app->language().sub) : s.general.langId;
+    s.general = dlg.general;
+    if (s.general.langId != inForce) {
+        QMessageBox ask(QMessageBox::Information, text(ids::StrWarning, "Warning"), text(ids::StrRestartQuestion),
+                        QMessageBox::Ok | QMessageBox::Cancel, this);
+        if (ask.exec() == QMessageBox::Ok && app) {
+            app->setRestartFlag(true);
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        }
+    }
+    keepMenuInFullScreen_ = s.general.enableFullScreenMainMenu;
+    s.camera = dlg.camera;
+    if (cameraOpen && app && app->modules().setStillSize)
+        app->modules().setStillSize(s.camera.stillWidth, s.camera.stillHeight);
+    return true;
 }
 
 void CMainFrame::retranslate()

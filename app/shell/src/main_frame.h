@@ -11,6 +11,7 @@
 class QDockWidget;
 class QToolBar;
 class QTimer;
+class QUrl;
 
 class CMainFrame : public platform::ui::MdiFrame {
     Q_OBJECT
@@ -39,6 +40,9 @@ public:
 
     // The Stagepilot program next to this one.
     static QString stagepilotPath();
+    // Where the program's companions are looked for (default: its own folder).
+    static void setProgramFolder(const QString &folder);
+    static QString programFolder();
     // Starts it; false (after telling the user why) when it cannot.
     bool startStagepilot();
     bool openImageFolder();
@@ -51,12 +55,21 @@ public:
     void setRecentFiles(const QStringList &files);
     const QStringList &recentFiles() const { return recent_; }
 
+    // The preferences sheet at a page (-1: the page shown last); true on OK.
+    bool showPreferences(int page = -1);
+    int lastPreferencesPage() const { return lastPreferencesPage_; }
+
+    // Opens dropped image files (BMP, JPEG) as image documents; the count opened.
+    int openDroppedFiles(const QList<QUrl> &urls);
+
     // Texts after a language change.
     void retranslate();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 
 private:
     void buildMenus();
@@ -80,4 +93,5 @@ private:
     bool statusBeforeFullScreen_ = true;
     QByteArray defaultState_;
     QStringList recent_;
+    int lastPreferencesPage_ = 0;
 };

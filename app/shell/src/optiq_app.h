@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform::ui {
 class DocTemplate;
@@ -37,6 +39,13 @@ struct AppModules {
     // Run on the start-up thread; false from the imaging step is reported.
     std::function<bool()> loadImagingLibrary;
     std::function<void()> openDatabase;
+    // The open camera's still sizes (false: no camera open; an empty list:
+    // it has none) and handing it a new still size (Preferences).
+    std::function<bool(std::vector<QSize> &)> stillSizes;
+    std::function<void(int width, int height)> setStillSize;
+    // The camera task pane's expanded groups, one byte each (1 = expanded).
+    std::function<QByteArray()> taskPaneGroups;
+    std::function<void(const QByteArray &)> setTaskPaneGroups;
 };
 
 struct AppOptions {
@@ -64,6 +73,7 @@ public:
     static QString buildDate() { return QStringLiteral("Apr 21 2016"); }
 
     void setModules(AppModules modules) { modules_ = std::move(modules); }
+    const AppModules &modules() const { return modules_; }
     void setOptions(AppOptions options) { options_ = std::move(options); }
 
     // True when the program is to run; false ends it at once.
@@ -121,6 +131,7 @@ private:
     bool restart_ = false;
     bool restarted_ = false;
     bool imagingOk_ = true;
+    bool quitRequested_ = false;
     QStringList files_;
     QStringList recent_;
 };

@@ -22,6 +22,11 @@ constexpr quint32 StrToolbarMeasure = 59454;
 constexpr quint32 StrCustomize = 59455;
 constexpr quint32 StrAbout = 59474;
 
+constexpr quint32 StrWarning = 141;
+constexpr quint32 StrRestartQuestion = 142;
+constexpr quint32 StrPreferences = 152;
+constexpr quint32 StrUnsupported = 59538;
+
 // Texts of ours
 constexpr quint32 StrMenuFile = 45000;
 constexpr quint32 StrMenuView = 45001;
@@ -42,6 +47,19 @@ constexpr quint32 StrClose = 45019;
 constexpr quint32 StrActivate = 45020;
 constexpr quint32 StrShowToolbars = 45022;
 constexpr quint32 StrAboutText = 45025;
+constexpr quint32 StrPageInterface = 45030;
+constexpr quint32 StrPageCapture = 45031;
+constexpr quint32 StrPageStorage = 45032;
+constexpr quint32 StrPageLanguages = 45033;
+constexpr quint32 StrFullScreenMenu = 45034;
+constexpr quint32 StrPictureSize = 45035;
+constexpr quint32 StrFileType = 45036;
+constexpr quint32 StrRemindDone = 45037;
+constexpr quint32 StrDirectory = 45038;
+constexpr quint32 StrBrowse = 45039;
+constexpr quint32 StrChooseLanguage = 45040;
+constexpr quint32 StrLanguageNote = 45041;
+constexpr quint32 StrBitmap = 45042;
 
 // Commands
 constexpr quint32 FileNew = 57600;       // New preview
@@ -59,6 +77,7 @@ constexpr quint32 FullScreen = 32907;
 constexpr quint32 UserManual = 32945;
 constexpr quint32 HelpShortcuts = 33013;
 constexpr quint32 Preferences = 32992;
+constexpr quint32 CapturePreference = 33832;
 constexpr quint32 OpenImageFolder = 33008;
 constexpr quint32 MicroscopeConfigure = 33006;
 constexpr quint32 MicroscopeReconnect = 33010;

@@ -1,5 +1,6 @@
 // Vireon's start-up, main window and shell commands, offscreen.
 #include "app/settings.h"
+#include "dlg_preferences.h"
 #include "language_table.h"
 #include "main_frame.h"
 #include "optiq_app.h"
@@ -10,6 +11,11 @@
 #include "splash_screen.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
@@ -92,6 +98,15 @@ struct ModalCatcher {
 };
 
 std::vector<QString> startupMessages;
+
+void writeScript(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
 
 AppOptions testOptions(const QString &instance)
 {
@@ -284,17 +299,85 @@ TEST(Commands, OpenImageFileTwiceActivatesTheFirst)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST(Commands, DroppedImagesOpenOthersAreIgnored)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    QTemporaryDir dir;
+    for (const char *name : {"a.BMP", "b.jpeg", "notes.txt"})
+        QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+    const int before = int(app().imageTemplate()->documents().size());
+    EXPECT_EQ(f->openDroppedFiles({QUrl::fromLocalFile(dir.filePath("a.BMP")), QUrl::fromLocalFile(dir.filePath("b.jpeg")),
+                                   QUrl::fromLocalFile(dir.filePath("notes.txt")), QUrl("https://example.org/c.bmp")}),
+              2);
+    EXPECT_EQ(app().imageTemplate()->documents().size(), before + 2);
+    for (Document *d : app().imageTemplate()->documents())
+        d->onCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST(Commands, StagepilotMissingGivesAClearMessage)
 {
     CMainFrame *f = started();
     ASSERT_NE(f, nullptr);
-    if (QFileInfo::exists(CMainFrame::stagepilotPath()))
-        GTEST_SKIP() << "stagepilot is built next to the tests";
+    QTemporaryDir dir;
+    CMainFrame::setProgramFolder(dir.path());
     ModalCatcher catcher;
     EXPECT_FALSE(f->startStagepilot());
+    CMainFrame::setProgramFolder({});
     ASSERT_EQ(catcher.texts.size(), 1);
     EXPECT_TRUE(catcher.texts[0].contains("not found")) << catcher.texts[0].toStdString();
-    EXPECT_TRUE(catcher.texts[0].contains(CMainFrame::stagepilotPath()));
+    EXPECT_TRUE(catcher.texts[0].contains(dir.filePath("stagepilot")));
+}
+
+TEST(Commands, StagepilotStartsFromTheProgramFolderWithoutArguments)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    // A folder whose name a shell would misread: nothing may be interpreted.
+    QTemporaryDir base;
+    const QString dir = base.filePath("odd $(name) ; folder");
+    QDir().mkpath(dir);
+    const QString marker = dir + "/started.txt";
+    writeScript(dir + "/stagepilot", "#!/bin/sh\necho \"$#:$(pwd)\" > started.txt\n");
+    CMainFrame::setProgramFolder(dir);
+    f->updateCommandUi();
+    EXPECT_TRUE(f->action(33022)->isEnabled());
+    f->action(33022)->trigger();
+    CMainFrame::setProgramFolder({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(marker).size() > 0; }, 10000));
+    QFile m(marker);
+    m.open(QIODevice::ReadOnly);
+    EXPECT_EQ(QString::fromUtf8(m.readAll()).trimmed(), "0:" + dir);
+}
+
+TEST(Commands, MissingUserManualNamesTheFile)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    QTemporaryDir dir;
+    CMainFrame::setProgramFolder(dir.path());
+    ModalCatcher catcher;
+    f->dispatchCommand(32945);
+    CMainFrame::setProgramFolder({});
+    ASSERT_EQ(catcher.texts.size(), 1);
+    EXPECT_TRUE(catcher.texts[0].contains(dir.filePath("User Manual_EN.pdf"))) << catcher.texts[0].toStdString();
+}
+
+TEST(Commands, StagepilotThatIsNotAProgramIsReported)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    QTemporaryDir dir;
+    QFile plain(dir.filePath("stagepilot"));
+    plain.open(QIODevice::WriteOnly);
+    plain.close();
+    CMainFrame::setProgramFolder(dir.path());
+    ModalCatcher catcher;
+    EXPECT_FALSE(f->startStagepilot());
+    CMainFrame::setProgramFolder({});
+    ASSERT_EQ(catcher.texts.size(), 1);
+    EXPECT_TRUE(catcher.texts[0].contains(dir.filePath("stagepilot")));
 }
 
 TEST(Commands, ImageFolderThatCannotBeMadeIsReported)
@@ -369,6 +452,23 @@ TEST(Language, PackChangesMenusAndArabicIsRightToLeft)
     app().applyLanguage(keep);
 }
 
+TEST(Language, MissingPackLeavesEnglish)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    const LanguageRow &keep = app().language();
+    app().applyLanguage(*findLanguage(0x0407));
+    ASSERT_EQ(StringTable::instance().pack(), "de_de");
+    QTemporaryDir empty;
+    const QStringList roots = StringTable::instance().searchRoots();
+    StringTable::instance().setSearchRoots({empty.path()});
+    app().applyLanguage(*findLanguage(0x0411));
+    EXPECT_EQ(StringTable::instance().pack(), "");
+    EXPECT_EQ(f->action(57600)->text(), "&New preview");
+    StringTable::instance().setSearchRoots(roots);
+    app().applyLanguage(keep);
+}
+
 TEST(Splash, ProgressMessagesAndAutoAdvance)
 {
     app();
@@ -408,6 +508,160 @@ TEST(Splash, MissingPictureStillShowsProgress)
     EXPECT_EQ(s.progress(), 10);
     QImage shot(s.size(), QImage::Format_ARGB32);
     s.render(&shot);
+}
+
+namespace {
+// Runs fn on the preferences sheet once it is up, then presses OK or Cancel.
+void onPreferences(std::function<void(CDlgPreferences &)> fn, bool ok = true)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, fn, ok] {
+        auto *dlg = qobject_cast<CDlgPreferences *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        fn(*dlg);
+        if (ok)
+            dlg->accept();
+        else
+            dlg->reject();
+    });
+    timer->start();
+}
+
+// Answers the next message box with the given button and keeps its text.
+struct MessageAnswer {
+    QString text;
+    QTimer timer;
+    explicit MessageAnswer(QMessageBox::StandardButton button)
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this, button] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                text = box->text();
+                box->button(button)->click();
+            }
+        });
+        timer.start();
+    }
+};
+} // namespace
+
+TEST(Preferences, ReopensAtTheLastPageAndTheCameraTaskOpensCapture)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    int shown = -1;
+    onPreferences([&](CDlgPreferences &d) { d.setPage(CDlgPreferences::StoragePage); }, false);
+    f->dispatchCommand(32992);
+    onPreferences([&](CDlgPreferences &d) { shown = d.page(); }, false);
+    f->dispatchCommand(32992);
+    EXPECT_EQ(shown, CDlgPreferences::StoragePage);
+    onPreferences([&](CDlgPreferences &d) { shown = d.page(); }, false);
+    f->dispatchCommand(33832);
+    EXPECT_EQ(shown, CDlgPreferences::CapturePage);
+}
+
+TEST(Preferences, CancelChangesNothing)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    const AppGeneralSettings before = AppSettings::instance().general;
+    onPreferences([](CDlgPreferences &d) {
+        d.folderEdit()->setText("/somewhere/else/");
+        d.fullScreenMenuBox()->setChecked(!d.fullScreenMenuBox()->isChecked());
+        d.languageList()->setCurrentRow(0);
+    }, false);
+    EXPECT_FALSE(f->showPreferences(-1));
+    EXPECT_TRUE(AppSettings::instance().general == before);
+}
+
+TEST(Preferences, FolderAndCaptureChangesAskNoRestart)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    QTemporaryDir dir;
+    MessageAnswer answer(QMessageBox::Cancel);
+    onPreferences([&](CDlgPreferences &d) {
+        d.browseFolder = [&](QWidget *, const QString &) { return dir.path(); };
+        d.findChild<QPushButton *>("control1167")->click();
+        EXPECT_EQ(d.typeList()->count(), 2);
+        EXPECT_EQ(d.typeList()->itemData(0).toInt(), 1) << "JPEG first";
+        d.typeList()->setCurrentIndex(1);
+        d.donePromptBox()->setChecked(false);
+        EXPECT_FALSE(d.sizeList()->isEnabled() && d.sizeList()->count() > 0) << "no camera: no still sizes";
+    });
+    EXPECT_TRUE(f->showPreferences(CDlgPreferences::StoragePage));
+    EXPECT_TRUE(answer.text.isEmpty()) << "no restart question";
+    EXPECT_EQ(AppSettings::instance().general.storage, dir.path() + "/");
+    EXPECT_EQ(AppSettings::instance().general.captureFileType, 0);
+    EXPECT_FALSE(AppSettings::instance().general.captureDonePrompt);
+    EXPECT_FALSE(app().restartFlag());
+}
+
+TEST(Preferences, LanguagesListedWithNativeNames)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    QStringList names;
+    QString current;
+    onPreferences([&](CDlgPreferences &d) {
+        for (int i = 0; i < d.languageList()->count(); ++i)
+            names << d.languageList()->item(i)->text();
+        if (d.languageList()->currentItem())
+            current = d.languageList()->currentItem()->text();
+    }, false);
+    f->showPreferences(CDlgPreferences::LanguagePage);
+    EXPECT_EQ(names.size(), 7);
+    EXPECT_TRUE(names.contains("German (Deutsch)"));
+    EXPECT_TRUE(names.contains("Japanese (日本語)"));
+    EXPECT_FALSE(current.isEmpty()) << "the language in force is selected";
+}
+
+TEST(Preferences, NewLanguageCancelKeepsRunningAndStoresIt)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    const uint16_t inForce = makeLangId(app().language().primary, app().language().sub);
+    const int polish = 6;
+    ASSERT_NE(inForce, 0x0415);
+    MessageAnswer answer(QMessageBox::Cancel);
+    onPreferences([&](CDlgPreferences &d) { d.languageList()->setCurrentRow(polish); });
+    EXPECT_TRUE(f->showPreferences(CDlgPreferences::LanguagePage));
+    EXPECT_EQ(answer.text, "The change you made require restart software. Sure to restart?");
+    EXPECT_EQ(AppSettings::instance().general.langId, 0x0415);
+    EXPECT_FALSE(app().restartFlag());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f->isVisible());
+
+    // Going back to the language in force asks nothing.
+    MessageAnswer none(QMessageBox::Cancel);
+    onPreferences([&](CDlgPreferences &d) {
+        for (int i = 0; i < d.languageList()->count(); ++i)
+            if (d.languageList()->item(i)->data(Qt::UserRole).toUInt() == inForce)
+                d.languageList()->setCurrentRow(i);
+    });
+    EXPECT_TRUE(f->showPreferences(CDlgPreferences::LanguagePage));
+    EXPECT_TRUE(none.text.isEmpty());
+    EXPECT_EQ(AppSettings::instance().general.langId, inForce);
+}
+
+TEST(Preferences, NewLanguageOkSetsTheRestartFlagAndCloses)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    const uint16_t inForce = makeLangId(app().language().primary, app().language().sub);
+    MessageAnswer answer(QMessageBox::Ok);
+    onPreferences([&](CDlgPreferences &d) { d.languageList()->setCurrentRow(inForce == 0x0407 ? 6 : 4); });
+    EXPECT_TRUE(f->showPreferences(CDlgPreferences::LanguagePage));
+    EXPECT_TRUE(app().restartFlag());
+    EXPECT_TRUE(QTest::qWaitFor([f] { return !f->isVisible(); }, 2000)) << "the main window closes";
+    // No real restart from a test.
+    app().setRestartFlag(false);
+    AppSettings::instance().general.langId = inForce;
+    f->show();
 }
 
 // Last: leaving saves the general settings.

@@ -234,6 +234,7 @@ reg::Value simpleValue(const std::string &text, const std::vector<std::string> &
         take(f, "default", r.defaultValue);
         r.current = r.defaultValue;
         take(f, "current", r.current);
+        r.flags = 2; // manual, unless the model offers an automatic mode
         take(f, "flags", r.flags);
         if (r.minimum > r.maximum || r.defaultValue < r.minimum || r.defaultValue > r.maximum)
             throw Failure{"range needs min <= default <= max"};

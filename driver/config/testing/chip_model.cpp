@@ -38,6 +38,7 @@ ChipModel::ChipModel()
         {0x01, {0, 2, 1, 1, 1, 2}},        // backlight compensation
         {0x04, {0, 255, 1, 64, 64, 2}},    // gain
         {0x05, {0, 2, 1, 1, 1, 1}},        // power line frequency
+        {0x0B, {0, 1, 1, 1, 1, 1}},        // white balance temperature, auto
     };
     for (const Def &d : defs) {
         pu_[d.selector] = d.c;

@@ -101,7 +101,7 @@ TEST(ModelDescription, ParsesEveryKindOfValue)
     ASSERT_EQ(ParsePropertyRecord(
                   t.hive->binary("ChipConfig\\Sensor\\MI1320\\PropertySettings\\VideoCam", "BrightnessDefault"), p),
               STATUS_SUCCESS);
-    EXPECT_EQ(p, (PropertyRecord{1, 0, -64, 64, 0, 0}));
+    EXPECT_EQ(p, (PropertyRecord{1, 0, -64, 64, 0, 2})); // manual when not said
 }
 
 struct BadModel {

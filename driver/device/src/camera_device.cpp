@@ -50,6 +50,14 @@ CameraDevice::~CameraDevice()
         factory_->Disable();
     if (started_ && registry_)
         WriteMirrorSettings(*registry_, ctrlValues_.Get(kCtrlMirror), ctrlValues_.Get(kCtrlFlip));
+    releaseParts();
+    power_.reset();
+    link_.reset();
+}
+
+// The start's objects, last made first freed, then the interfaces.
+void CameraDevice::releaseParts()
+{
     statusReader_.reset();
     factory_.reset();
     autoExposure_.reset();
@@ -57,10 +65,7 @@ CameraDevice::~CameraDevice()
     propertyContext_.reset();
     sensor_.reset();
     sensorConfig_.reset();
-    if (link_)
-        link_->ReleaseInterfaces();
-    power_.reset();
-    link_.reset();
+    link_->ReleaseInterfaces();
 }
 
 NTSTATUS CameraDevice::Start()
@@ -85,19 +90,17 @@ NTSTATUS CameraDevice::Start()
 void CameraDevice::abandonStart()
 {
     stopStatusReader();
-    statusReader_.reset();
     power_->StopIdling();
-    factory_.reset();
-    autoExposure_.reset();
-    dispatcher_.reset();
-    propertyContext_.reset();
-    sensor_.reset();
-    sensorConfig_.reset();
-    link_->ReleaseInterfaces();
+    releaseParts();
 }
 
 NTSTATUS CameraDevice::startSteps()
 {
+    // A start after a failed one begins from the device's first state.
+    chipId_ = kDefaultChipId;
+    chipVersion_ = 0;
+    statusPipeSnapshot_ = true;
+    stillNoFormatChange_ = false;
     registry_ = std::make_unique<RegistryAccessor>(options_.hive);
     serviceName_ = ReadServiceName(*registry_);
     if (!serviceName_.empty() && !options_.configDir.empty()) {

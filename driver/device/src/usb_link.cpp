@@ -436,16 +436,20 @@ NTSTATUS UsbLink::WriteByteStore(uint16_t index, uint8_t value)
 
 // The chip has room for 6 address bytes (0xB446..0xB44B) and 4 data bytes
 // (0xB440..0xB443, 0xB44C..0xB44F); more would overwrite its command register.
+NTSTATUS UsbLink::serialBusSetup(std::span<const uint8_t> addressBytes, uint8_t count)
+{
+    NTSTATUS s = STATUS_SUCCESS;
+    for (size_t i = 0; i < addressBytes.size() && NT_SUCCESS(s); ++i)
+        s = writeRegisterUnlocked(static_cast<uint16_t>(0xB446 + i), addressBytes[i]);
+    return NT_SUCCESS(s) ? writeRegisterUnlocked(0xB438, count) : s;
+}
+
 NTSTATUS UsbLink::SerialBusWrite(std::span<const uint8_t> addressBytes, uint8_t count, const uint8_t *data)
 {
     if (addressBytes.size() > 6 || count > 4 || (count && !data))
         return STATUS_INVALID_PARAMETER;
     ks::SemaphoreLock lock(registerSemaphore_);
-    NTSTATUS s = STATUS_SUCCESS;
-    for (size_t i = 0; i < addressBytes.size() && NT_SUCCESS(s); ++i)
-        s = writeRegisterUnlocked(static_cast<uint16_t>(0xB446 + i), addressBytes[i]);
-    if (NT_SUCCESS(s))
-        s = writeRegisterUnlocked(0xB438, count);
+    NTSTATUS s = serialBusSetup(addressBytes, count);
     for (uint8_t i = 0; i < count && NT_SUCCESS(s); ++i)
         s = writeRegisterUnlocked(static_cast<uint16_t>(0xB440 + i), data[i]);
     if (NT_SUCCESS(s))
@@ -458,11 +462,7 @@ NTSTATUS UsbLink::SerialBusRead(std::span<const uint8_t> addressBytes, uint8_t c
     if (addressBytes.size() > 6 || count > 4 || (count && !data))
         return STATUS_INVALID_PARAMETER;
     ks::SemaphoreLock lock(registerSemaphore_);
-    NTSTATUS s = STATUS_SUCCESS;
-    for (size_t i = 0; i < addressBytes.size() && NT_SUCCESS(s); ++i)
-        s = writeRegisterUnlocked(static_cast<uint16_t>(0xB446 + i), addressBytes[i]);
-    if (NT_SUCCESS(s))
-        s = writeRegisterUnlocked(0xB438, count);
+    NTSTATUS s = serialBusSetup(addressBytes, count);
     if (NT_SUCCESS(s))
         s = writeRegisterUnlocked(0xB444, 0x02);
     for (uint8_t i = 0; i < count && NT_SUCCESS(s); ++i)

@@ -12,7 +12,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -158,5 +160,76 @@ TEST_F(RigCamera, DeviceStartRefusesANonNivaroChipAndLeavesItToUvcvideo)
     EXPECT_TRUE(check->KernelDriverActive(0));
     EXPECT_TRUE(check->KernelDriverActive(1));
     check.reset();
+    EXPECT_TRUE(uvcvideoNodeWorks());
+}
+
+// The asynchronous transfer path (event thread, completion, cancel) on real
+// hardware: this camera streams its payloads over a bulk endpoint.
+TEST_F(RigCamera, AsynchronousTransfersCompleteAndCancel)
+{
+    auto backend = open(true);
+    ASSERT_TRUE(backend);
+    UsbLink link(*backend);
+    ASSERT_EQ(link.Configure(0, {}), STATUS_SUCCESS);
+    const auto *vs = link.StreamingInterface();
+    ASSERT_NE(vs, nullptr);
+    uint8_t bulkIn = 0;
+    for (const auto &e : vs->endpoints)
+        if (e.transferType() == 2 && e.isIn())
+            bulkIn = e.address;
+    ASSERT_NE(bulkIn, 0);
+
+    // Probe and commit 160x120 (format 1, frame 3).
+    std::vector<uint8_t> probe(26, 0);
+    probe[0] = 1; // frame interval fixed
+    probe[2] = 1;
+    probe[3] = 3;
+    probe[4] = 0x15; // 333333 (30 fps)
+    probe[5] = 0x16;
+    probe[6] = 0x05;
+    const uint8_t vsNumber = vs->number;
+    ASSERT_EQ(link.ClassRequest(uvc::kSetCur, uvc::kVsProbe, vsNumber, 0, 26, probe.data()), STATUS_SUCCESS);
+    ASSERT_EQ(link.ClassRequest(uvc::kGetCur, uvc::kVsProbe, vsNumber, 0, 26, probe.data()), STATUS_SUCCESS);
+    ASSERT_EQ(link.ClassRequest(uvc::kSetCur, uvc::kVsCommit, vsNumber, 0, 26, probe.data()), STATUS_SUCCESS);
+
+    std::vector<uint8_t> buffer(64 * 1024);
+    usb::UsbTransfer t;
+    t.type = usb::UsbTransfer::Type::Bulk;
+    t.endpoint = bulkIn;
+    t.buffer = buffer.data();
+    t.length = buffer.size();
+    t.timeoutMs = 5000;
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    t.onComplete = [&](usb::UsbTransfer &) {
+        std::lock_guard lock(m);
+        done = true;
+        cv.notify_all();
+    };
+    auto wait = [&] {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
+    };
+    ASSERT_EQ(backend->Submit(t), STATUS_PENDING);
+    ASSERT_TRUE(wait());
+    EXPECT_EQ(t.status, STATUS_SUCCESS);
+    ASSERT_GE(t.actualLength, 2u);
+    // A UVC payload: header length, then flags with the end-of-header bit.
+    EXPECT_GE(buffer[0], 2);
+    EXPECT_LE(buffer[0], t.actualLength);
+    EXPECT_TRUE(buffer[1] & 0x80);
+
+    // Cancel one in flight: it completes, cancelled or finished first.
+    done = false;
+    t.timeoutMs = 0;
+    ASSERT_EQ(backend->Submit(t), STATUS_PENDING);
+    backend->Cancel(t);
+    ASSERT_TRUE(wait());
+    EXPECT_TRUE(t.status == STATUS_CANCELLED || t.status == STATUS_SUCCESS);
+    // A bulk camera stops streaming on a cleared halt of its endpoint.
+    EXPECT_EQ(backend->ClearHalt(bulkIn), STATUS_SUCCESS);
+    link.ReleaseInterfaces();
+    backend.reset();
     EXPECT_TRUE(uvcvideoNodeWorks());
 }

@@ -50,11 +50,11 @@ const std::vector<ControlMap> &VideoProcAmpControls()
     static const std::vector<ControlMap> maps = {
         {KSPROPERTY_VIDEOPROCAMP_BRIGHTNESS, "BrightnessDefault", 0x02, 0, 2, true},
         {KSPROPERTY_VIDEOPROCAMP_CONTRAST, "ContrastDefault", 0x03, 1, 2, false},
-        {KSPROPERTY_VIDEOPROCAMP_HUE, "HueDefault", 0x06, 2, 2, true},
+        {KSPROPERTY_VIDEOPROCAMP_HUE, "HueDefault", 0x06, 2, 2, true, 0x10, 11},
         {KSPROPERTY_VIDEOPROCAMP_SATURATION, "SaturationDefault", 0x07, 3, 2, false},
         {KSPROPERTY_VIDEOPROCAMP_SHARPNESS, "SharpnessDefault", 0x08, 4, 2, false},
         {KSPROPERTY_VIDEOPROCAMP_GAMMA, "GammaDefault", 0x09, 5, 2, false},
-        {KSPROPERTY_VIDEOPROCAMP_WHITEBALANCE, "WhitebalanceDefault", 0x0A, 6, 2, false},
+        {KSPROPERTY_VIDEOPROCAMP_WHITEBALANCE, "WhitebalanceDefault", 0x0A, 6, 2, false, 0x0B, 12},
         {KSPROPERTY_VIDEOPROCAMP_BACKLIGHT_COMPENSATION, "BackLightDefault", 0x01, 8, 2, false},
         {KSPROPERTY_VIDEOPROCAMP_GAIN, "GainDefault", 0x04, 9, 2, false},
         {KSPROPERTY_VIDEOPROCAMP_POWERLINE_FREQUENCY, "PowerLineFreDefault", 0x05, 10, 1, false},
@@ -114,7 +114,8 @@ void RangedProvider::LoadRanges(const std::vector<ControlMap> &maps, uint8_t uni
             logf("property %u: no range in the registry and none from the device; not offered", m.id);
             continue;
         }
-        if (c.range.flags & KSPROPERTY_VIDEOPROCAMP_FLAGS_AUTO)
+        if ((c.range.flags & KSPROPERTY_VIDEOPROCAMP_FLAGS_AUTO) ||
+            (m.autoSelector && (unitControls & (1u << m.autoBit))))
             c.capabilities |= KSPROPERTY_VIDEOPROCAMP_FLAGS_AUTO;
         if (generic && store && haveDevice) {
             Bytes b = EncodePropertyRecord(c.range);
@@ -132,9 +133,20 @@ void RangedProvider::LoadRanges(const std::vector<ControlMap> &maps, uint8_t uni
     }
 }
 
-NTSTATUS RangedProvider::WriteDevice(const RangedControl &c, int32_t value, uint32_t)
+NTSTATUS RangedProvider::WriteDevice(const RangedControl &c, int32_t value, uint32_t flags)
 {
     const VideoControlTopology &t = ctx_.chip.Topology();
+    bool autoMode = flags & KSPROPERTY_VIDEOPROCAMP_FLAGS_AUTO;
+    if (c.map.autoSelector && (t.processingUnitControls & (1u << c.map.autoBit))) {
+        // The camera's own automatic mode: switch it, and leave the value
+        // to the camera while it is on.
+        uint8_t on = autoMode ? 1 : 0;
+        if (NTSTATUS s = ctx_.chip.ClassRequest(UVC_SET_CUR, c.map.autoSelector, t.controlInterface, unit_, 1, &on);
+            !NT_SUCCESS(s))
+            return s;
+        if (autoMode)
+            return STATUS_SUCCESS;
+    }
     uint8_t buf[4];
     storeLe32(buf, static_cast<uint32_t>(value));
     return ctx_.chip.ClassRequest(UVC_SET_CUR, c.map.selector, t.controlInterface, unit_, c.map.length, buf);

@@ -135,6 +135,30 @@ TEST(VideoProcAmp, GetSetAndPersist)
     EXPECT_EQ(readRecord(d, d.sensorKey() + "\\PropertySettings\\VideoCam", "ContrastDefault").current, 40);
 }
 
+TEST(VideoProcAmp, WhiteBalanceAutoUsesTheCamerasAutoControl)
+{
+    PropsDevice d(1);
+    d.start();
+    auto *pa = d.dispatcher->Find<VideoProcAmpProvider>();
+    auto wb = pa->Control(KSPROPERTY_VIDEOPROCAMP_WHITEBALANCE);
+    ASSERT_TRUE(wb);
+    EXPECT_TRUE(wb->capabilities & KSPROPERTY_VIDEOPROCAMP_FLAGS_AUTO);
+    d.chip.setProcessingControl(0x0A, {2800, 6500, 1, 4600, 4600, 2});
+    auto b = ranged(0, KSPROPERTY_VIDEOPROCAMP_FLAGS_AUTO);
+    ASSERT_EQ(d.request(PROPSETID_VIDCAP_VIDEOPROCAMP, KSPROPERTY_VIDEOPROCAMP_WHITEBALANCE, KSPROPERTY_TYPE_SET, b),
+              STATUS_SUCCESS);
+    EXPECT_EQ(d.chip.processingControl(0x0B).current, 1);
+    EXPECT_EQ(d.chip.processingControl(0x0A).current, 4600); // left to the camera
+    b = ranged(3000, KSPROPERTY_VIDEOPROCAMP_FLAGS_MANUAL);
+    ASSERT_EQ(d.request(PROPSETID_VIDCAP_VIDEOPROCAMP, KSPROPERTY_VIDEOPROCAMP_WHITEBALANCE, KSPROPERTY_TYPE_SET, b),
+              STATUS_SUCCESS);
+    EXPECT_EQ(d.chip.processingControl(0x0B).current, 0);
+    EXPECT_EQ(d.chip.processingControl(0x0A).current, 3000);
+    b = ranged();
+    d.request(PROPSETID_VIDCAP_VIDEOPROCAMP, KSPROPERTY_VIDEOPROCAMP_WHITEBALANCE, KSPROPERTY_TYPE_GET, b);
+    EXPECT_EQ(loadLe32(b.data() + 28), KSPROPERTY_VIDEOPROCAMP_FLAGS_MANUAL);
+}
+
 TEST(VideoProcAmp, DeviceFailureIsReported)
 {
     PropsDevice d(1);

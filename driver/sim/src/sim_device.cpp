@@ -320,7 +320,8 @@ NTSTATUS SimNivaroDevice::SetConfiguration(uint8_t value)
     return ControlTransfer(s, nullptr, 5000, &n);
 }
 
-NTSTATUS SimNivaroDevice::ClaimInterface(uint8_t number)
+// Claiming and releasing need no request on the bus.
+NTSTATUS SimNivaroDevice::interfaceStatus(uint8_t number) const
 {
     std::lock_guard lock(mutex_);
     if (!connected_)
@@ -329,14 +330,8 @@ NTSTATUS SimNivaroDevice::ClaimInterface(uint8_t number)
     return exists ? STATUS_SUCCESS : STATUS_NOT_FOUND;
 }
 
-NTSTATUS SimNivaroDevice::ReleaseInterface(uint8_t number)
-{
-    std::lock_guard lock(mutex_);
-    if (!connected_)
-        return STATUS_DEVICE_NOT_CONNECTED;
-    const bool exists = options_.vendorInterfaceOnly ? number == 0 : number <= 1;
-    return exists ? STATUS_SUCCESS : STATUS_NOT_FOUND;
-}
+NTSTATUS SimNivaroDevice::ClaimInterface(uint8_t number) { return interfaceStatus(number); }
+NTSTATUS SimNivaroDevice::ReleaseInterface(uint8_t number) { return interfaceStatus(number); }
 
 NTSTATUS SimNivaroDevice::SetAlternateSetting(uint8_t interfaceNumber, uint8_t alternate)
 {
@@ -809,6 +804,8 @@ NTSTATUS SimNivaroDevice::Submit(UsbTransfer &t)
     if (!t.buffer && t.length)
         return STATUS_INVALID_PARAMETER;
     Pending p{&t, {}};
+    if (t.type == UsbTransfer::Type::Bulk)
+        return STATUS_INVALID_PARAMETER; // the chip has no bulk endpoint
     if (t.type == UsbTransfer::Type::Interrupt) {
         if (t.endpoint != kInterruptEndpoint || options_.vendorInterfaceOnly)
             return STATUS_INVALID_PARAMETER;

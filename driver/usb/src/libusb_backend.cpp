@@ -308,6 +308,9 @@ NTSTATUS LibusbBackend::Submit(UsbTransfer &t)
         libusb_fill_iso_transfer(lt, impl_->handle, t.endpoint, t.buffer, static_cast<int>(t.length), packets,
                                  &Impl::onTransfer, new Impl::Submitted{impl_.get(), &t}, t.timeoutMs);
         libusb_set_iso_packet_lengths(lt, t.packetLength);
+    } else if (t.type == UsbTransfer::Type::Bulk) {
+        libusb_fill_bulk_transfer(lt, impl_->handle, t.endpoint, t.buffer, static_cast<int>(t.length),
+                                  &Impl::onTransfer, new Impl::Submitted{impl_.get(), &t}, t.timeoutMs);
     } else {
         libusb_fill_interrupt_transfer(lt, impl_->handle, t.endpoint, t.buffer, static_cast<int>(t.length),
                                        &Impl::onTransfer, new Impl::Submitted{impl_.get(), &t}, t.timeoutMs);

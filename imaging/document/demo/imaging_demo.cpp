@@ -1,6 +1,6 @@
 // A main frame with one image document, several measurements, the ruler and the
 // results list, for looking at the measurement tools without a camera:
-//   imaging_demo [IMAGE]     (a generated specimen when no image is given)
+//   imaging_demo [--lang PACK] [IMAGE]     (a generated specimen when no image is given)
 #include "imaging/document/image_view.h"
 #include "imaging/document/imaging_strings.h"
 #include "imaging/document/measure_dialogs.h"
@@ -9,6 +9,7 @@
 #include "imaging/ops/image_ops.h"
 
 #include "platform/ui/mdiframe.h"
+#include "platform/ui/strings.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -76,6 +77,15 @@ cv::Mat specimen()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.size() >= 2 && args[0] == QLatin1String("--lang")) {
+        ui::StringTable::instance().setSearchRoots({QCoreApplication::applicationDirPath() + "/../..",
+                                                   QStringLiteral(VIREON_SOURCE_DIR)});
+        ui::StringTable::instance().loadPack(args[1]);
+        if (args[1].startsWith(QLatin1String("ar")))
+            QApplication::setLayoutDirection(Qt::RightToLeft);
+        args = args.mid(2);
+    }
     ui::MdiFrame frame;
     frame.setWindowTitle(QStringLiteral("Vireon 9.0"));
     frame.setStatusPanes({0, 59406, 59404, 59405, 59403, 59402});
@@ -86,8 +96,8 @@ int main(int argc, char** argv)
     frame.show();
 
     QTemporaryDir dir;
-    QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath(QStringLiteral("specimen.bmp"));
-    if (argc <= 1)
+    QString path = !args.isEmpty() ? args[0] : dir.filePath(QStringLiteral("specimen.bmp"));
+    if (args.isEmpty())
         imaging::ops::save(path.toStdString(), specimen(), imaging::ops::FileFormat::Bmp);
     CZqFreeDoc* doc = OpenImageDocument(path);
     if (!doc)

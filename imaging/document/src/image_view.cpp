@@ -2,6 +2,7 @@
 
 #include "imaging/document/imaging_strings.h"
 #include "imaging/document/measure_dialogs.h"
+#include "imaging/export/compound_file.h"
 #include "imaging/measure/gvl_shapes.h"
 #include "imaging/ops/image_ops.h"
 
@@ -76,8 +77,10 @@ const QString& LastWarning() { return g_lastWarning; }
 
 void UndoStack::Push(const cv::Mat& current)
 {
+    // When full, the oldest change after the original goes: the first slot
+    // always holds the picture as it was opened, so undo can reach it.
     if (m_pos > Depth - 1) {
-        for (int i = 0; i < Depth - 1; ++i)
+        for (int i = 1; i < Depth - 1; ++i)
             m_slots[static_cast<size_t>(i)] = std::move(m_slots[static_cast<size_t>(i + 1)]);
         m_slots[Depth - 1].reset();
         m_pos = Depth - 1;
@@ -192,11 +195,10 @@ bool CZqFreeView::Load(const QString& path, QString* error)
             *error = QString::fromUtf8(imaging::ops::resultText(rc));
         return false;
     }
-    cv::Mat bgr = toBgr(picture);
-    // Mirrored once so it reads correctly in a mirrored window; the writers mirror back.
-    if (rightToLeft())
-        imaging::ops::reverse(bgr);
-    m_wnd->SetPicture(bgr, bpp);
+    // Kept as the file has it, also under a right-to-left interface: Qt mirrors the layout
+    // around the picture but not the picture's own painting, so no mirroring is needed to
+    // show it the right way round, and none to write it back.
+    m_wnd->SetPicture(toBgr(picture), bpp);
     m_wnd->SetFileName(path);
     UpdatePanes();
     return true;
@@ -227,9 +229,13 @@ bool CZqFreeView::Ask(quint32 question) const
 {
     if (g_answer)
         return *g_answer;
-    const auto b = QMessageBox::question(const_cast<CZqFreeView*>(this), uiText(str::Hint), uiText(question),
-                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    return b == QMessageBox::Yes;
+    // The close question warns and stays on top; the others are plain questions. No is the default.
+    QMessageBox box(question == str::AskSaveImage ? QMessageBox::Warning : QMessageBox::Question, uiText(str::Hint),
+                    uiText(question), QMessageBox::Yes | QMessageBox::No, const_cast<CZqFreeView*>(this));
+    box.setDefaultButton(QMessageBox::No);
+    if (question == str::AskSaveImage)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void CZqFreeView::ShowError(const QString& text) const
@@ -451,45 +457,38 @@ QByteArray CZqFreeView::BmpBytes(bool burn)
     qToLittleEndian<qint32>(h, d + 22);
     qToLittleEndian<quint16>(1, d + 26);
     qToLittleEndian<quint16>(24, d + 28);
-    const bool mirror = rightToLeft();
     for (int y = 0; y < h; ++y) {
         const uchar* s = src.constScanLine(h - 1 - y); // bottom row first
         uchar* row = reinterpret_cast<uchar*>(d + 54 + qsizetype(stride) * y);
         for (int x = 0; x < w; ++x) {
-            const int sx = mirror ? w - 1 - x : x;
-            row[x * 3 + 0] = s[sx * 3 + 2];
-            row[x * 3 + 1] = s[sx * 3 + 1];
-            row[x * 3 + 2] = s[sx * 3 + 0];
+            row[x * 3 + 0] = s[x * 3 + 2];
+            row[x * 3 + 1] = s[x * 3 + 1];
+            row[x * 3 + 2] = s[x * 3 + 0];
         }
     }
     return out;
 }
 
-bool CZqFreeView::WriteBmp(const QString& path, bool burn)
+bool CZqFreeView::WriteAtomically(const QString& file, const QString& shownPath, const QByteArray& bytes) const
 {
-    const QByteArray bytes = BmpBytes(burn);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        ShowError(uiText(str::SaveFailed).arg(QDir::toNativeSeparators(path), why));
+    if (const QString why = exporting::writeFileAtomically(file, bytes); !why.isEmpty()) {
+        ShowError(uiText(str::SaveFailed).arg(QDir::toNativeSeparators(shownPath), why));
         return false;
     }
     return true;
+}
+
+bool CZqFreeView::WriteBmp(const QString& path, bool burn)
+{
+    return WriteAtomically(path, path, BmpBytes(burn));
 }
 
 bool CZqFreeView::WriteJpeg(const QString& path, bool burn)
 {
     // The BMP bytes go through the per-user work file, then the JPEG writer.
     const QString work = WorkFilePath();
-    const QByteArray bytes = BmpBytes(burn);
-    QSaveFile f(work);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        ShowError(uiText(str::SaveFailed).arg(QDir::toNativeSeparators(path), why));
+    if (!WriteAtomically(work, path, BmpBytes(burn)))
         return false;
-    }
     cv::Mat picture;
     int rc = imaging::ops::load(work.toStdString(), picture);
     if (rc == imaging::ops::kOk)

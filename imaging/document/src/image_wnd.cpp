@@ -113,7 +113,12 @@ bool CImageWnd::event(QEvent* e)
     return QWidget::event(e);
 }
 
-void CImageWnd::InvalidateView(const QRect& area, bool) { update(area); }
+void CImageWnd::InvalidateView(const QRect&, bool)
+{
+    // Labels reach beyond a shape's repaint area (a small circle's "S=" label is wider than the
+    // circle and its margin); the visible part is cheap to paint, so it is painted whole.
+    update();
+}
 
 void CImageWnd::RedrawView() { repaint(); }
 

@@ -85,7 +85,7 @@ QStringList COutputBar::RowTexts(int row) const
     QStringList cells;
     for (int c = 0; c < ResultColumns; ++c) {
         const QTableWidgetItem* item = m_list->item(row, c);
-        cells << (item ? item->text() : QString());
+        cells << (item ? item->data(Qt::UserRole).toString() : QString());
     }
     return cells;
 }
@@ -104,7 +104,10 @@ void COutputBar::WriteRow(int row, int position)
     while (m_list->rowCount() <= row)
         m_list->insertRow(m_list->rowCount());
     for (int c = 0; c < ResultColumns; ++c) {
-        auto* item = new QTableWidgetItem(cells.value(c));
+        // Shown left to right in any interface, so "(x, y)" and "value unit" never turn around;
+        // the plain text stays with the item for the exports.
+        auto* item = new QTableWidgetItem(cells.value(c).isEmpty() ? QString() : QChar(0x200E) + cells.value(c));
+        item->setData(Qt::UserRole, cells.value(c));
         item->setTextAlignment(Qt::AlignCenter);
         m_list->setItem(row, c, item);
     }
@@ -148,39 +151,28 @@ exporting::ResultsTable COutputBar::Table() const
 
 exporting::ExportOutcome COutputBar::ExportExcelTo(const QString& path)
 {
-    const auto r = exporting::exportResultsXls(path, exporting::resultsTableName(QDateTime::currentDateTime()),
-                                               Table());
-    return r;
+    return exporting::exportResultsXls(path, exporting::resultsTableName(QDateTime::currentDateTime()), Table());
 }
 
 exporting::ExportOutcome COutputBar::ExportCsvTo(const QString& path) { return exporting::exportResultsCsv(path, Table()); }
 
-void COutputBar::ExportExcel()
+void COutputBar::ExportWith(const QString& defaultName, quint32 filter,
+                            exporting::ExportOutcome (COutputBar::*write)(const QString&))
 {
     if (RowCount() == 0 || !ActiveImageView())
         return;
-    const QString path =
-        QFileDialog::getSaveFileName(this, uiText(str::SaveFile), QStringLiteral("results.xls"), uiText(str::ExcelFilter));
+    const QString path = QFileDialog::getSaveFileName(this, uiText(str::SaveFile), defaultName, uiText(filter));
     if (path.isEmpty())
         return;
-    const QString chosen = QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".xls") : path;
-    const auto r = ExportExcelTo(chosen);
+    const QString chosen =
+        QFileInfo(path).suffix().isEmpty() ? path + QLatin1Char('.') + QFileInfo(defaultName).suffix() : path;
+    const auto r = (this->*write)(chosen);
     if (!r.ok)
         ShowWarning(this, uiText(str::ExportFailed).arg(QDir::toNativeSeparators(chosen), r.error));
 }
 
-void COutputBar::ExportCsv()
-{
-    if (RowCount() == 0 || !ActiveImageView())
-        return;
-    const QString path =
-        QFileDialog::getSaveFileName(this, uiText(str::SaveFile), QStringLiteral("results.csv"), uiText(str::CsvFilter));
-    if (path.isEmpty())
-        return;
-    const QString chosen = QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".csv") : path;
-    const auto r = ExportCsvTo(chosen);
-    if (!r.ok)
-        ShowWarning(this, uiText(str::ExportFailed).arg(QDir::toNativeSeparators(chosen), r.error));
-}
+void COutputBar::ExportExcel() { ExportWith(QStringLiteral("results.xls"), str::ExcelFilter, &COutputBar::ExportExcelTo); }
+
+void COutputBar::ExportCsv() { ExportWith(QStringLiteral("results.csv"), str::CsvFilter, &COutputBar::ExportCsvTo); }
 
 } // namespace imaging::document

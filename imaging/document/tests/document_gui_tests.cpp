@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 using namespace imaging::document;
@@ -194,7 +196,7 @@ TEST_F(ImageDocument, ExportsReadBackAsWritten)
     EXPECT_TRUE(xls.tableName.startsWith("Results_"));
 }
 
-TEST_F(ImageDocument, UndoKeepsTwentyChanges)
+TEST_F(ImageDocument, UndoKeepsTwentyChangesAndAlwaysTheOriginal)
 {
     CZqFreeView* view = open();
     const cv::Mat original = view->ImageWnd().Picture().clone();
@@ -206,11 +208,14 @@ TEST_F(ImageDocument, UndoKeepsTwentyChanges)
         frame->dispatchCommand(cmd::Undo);
     }
     EXPECT_FALSE(frame->queryCommand(cmd::Undo).enabled()) << "a 21st undo is disabled";
-    // 20 undos reach the state after the first change (a flip).
-    cv::Mat flipped = original.clone();
-    imaging::ops::flip(flipped);
-    EXPECT_EQ(cv::norm(view->ImageWnd().Picture(), flipped, cv::NORM_INF), 0);
+    // 20 undos reach the picture as opened, however many changes came.
+    EXPECT_EQ(cv::norm(view->ImageWnd().Picture(), original, cv::NORM_INF), 0);
+    // The step dropped to keep it was the first change: redo gives flip + mirror.
     frame->dispatchCommand(cmd::Redo);
+    cv::Mat flipMirror = original.clone();
+    imaging::ops::flip(flipMirror);
+    imaging::ops::reverse(flipMirror);
+    EXPECT_EQ(cv::norm(view->ImageWnd().Picture(), flipMirror, cv::NORM_INF), 0);
     frame->dispatchCommand(cmd::Rotate90);
     EXPECT_FALSE(frame->queryCommand(cmd::Redo).enabled()) << "a change after undo drops the redo steps";
     EXPECT_EQ(view->ImageWnd().Picture().cols, 300);
@@ -448,15 +453,14 @@ TEST_F(ImageDocument, GeneratedMeasureDataIsTheDrawingOnGrey)
     EXPECT_EQ(m.at<cv::Vec3b>(40, 40), cv::Vec3b(128, 128, 128)) << "no image pixels";
 }
 
-TEST_F(ImageDocument, ArabicInterfaceMirrorsOnLoadAndBackOnSave)
+TEST_F(ImageDocument, ArabicInterfaceShowsAndWritesThePictureTheRightWayRound)
 {
     QApplication::setLayoutDirection(Qt::RightToLeft);
     CZqFreeView* view = open();
     cv::Mat original;
     ASSERT_EQ(imaging::ops::load(imagePath.toStdString(), original), 0);
-    cv::Mat mirrored = original.clone();
-    imaging::ops::reverse(mirrored);
-    EXPECT_EQ(cv::norm(view->ImageWnd().Picture(), mirrored, cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(view->ImageWnd().Picture(), original, cv::NORM_INF), 0);
+    EXPECT_EQ(view->ImageWnd().Display().pixel(30, 30), qRgb(160, 80, 40)) << "the dark patch stays on the left";
     const QString out = dir.filePath("rtl.bmp");
     EXPECT_TRUE(view->WriteBmp(out, false));
     cv::Mat back;
@@ -468,6 +472,71 @@ TEST_F(ImageDocument, ArabicInterfaceMirrorsOnLoadAndBackOnSave)
     EXPECT_EQ(frame->paneText(frame->paneIndex(59404)), "401 x 300");
     EXPECT_EQ(frame->paneText(frame->paneIndex(59405)), "24 bits");
     EXPECT_EQ(frame->paneText(frame->paneIndex(59403)), "100%");
+}
+
+TEST_F(ImageDocument, PngAndTiffOpenToo)
+{
+    cv::Mat gray(64, 48, CV_8UC1, cv::Scalar(77));
+    for (const char* name : {"g.png", "g.tif"}) {
+        imagePath = dir.filePath(name);
+        ASSERT_TRUE(cv::imwrite(imagePath.toStdString(), gray)) << name;
+        CZqFreeView* view = open();
+        ASSERT_NE(view, nullptr) << name;
+        EXPECT_EQ(view->ImageWnd().Picture().type(), CV_8UC3) << "shown and measured as 24-bit";
+        EXPECT_EQ(view->ImageWnd().BitsPerPixel(), 8);
+        EXPECT_EQ(view->ImageWnd().Picture().at<cv::Vec3b>(10, 10), cv::Vec3b(77, 77, 77));
+    }
+}
+
+TEST_F(ImageDocument, MovingAndDeletingKeepTheListInStep)
+{
+    CZqFreeView* view = open();
+    QWidget* wnd = &view->ImageWnd();
+    frame->dispatchCommand(cmd::Line);
+    dragOn(wnd, {20, 50}, {120, 50});
+    dragOn(wnd, {20, 150}, {120, 150});
+    QApplication::processEvents();
+    ASSERT_EQ(bar->RowCount(), 2);
+    frame->dispatchCommand(cmd::Move);
+    dragOn(wnd, {70, 152}, {70, 202}); // grab the second line by its body
+    EXPECT_EQ(row(1).value(1), "(70, 200)");
+    EXPECT_EQ(row(0).value(1), "(70, 50)");
+    frame->dispatchCommand(cmd::DeleteOne);
+    send(wnd, QEvent::MouseButtonPress, {70, 50});
+    send(wnd, QEvent::MouseButtonRelease, {70, 50});
+    QApplication::processEvents();
+    ASSERT_EQ(bar->RowCount(), 1) << "rebuilt after the deletion";
+    EXPECT_EQ(row(0).value(0), "1") << "the later line moved up";
+    EXPECT_EQ(row(0).value(1), "(70, 200)");
+    send(wnd, QEvent::MouseButtonPress, {70, 200});
+    send(wnd, QEvent::MouseButtonRelease, {70, 200});
+    EXPECT_EQ(view->ToolMode(), 0) << "Delete One ends with the last measurement";
+    EXPECT_FALSE(view->MeasurementsPresent());
+}
+
+TEST_F(ImageDocument, ToolColoursAndTheDeleteAllQuestion)
+{
+    CZqFreeView* view = open();
+    CMeasureColorDlg dlg(view->ElemMgr().Colors(), view);
+    const auto combos = dlg.findChildren<QComboBox*>();
+    ASSERT_EQ(combos.size(), 4);
+    EXPECT_EQ(combos[0]->count(), 8);
+    EXPECT_EQ(combos[0]->currentIndex(), 2) << "coordinate red";
+    EXPECT_EQ(combos[3]->currentIndex(), 1) << "text white";
+    EXPECT_EQ(combos[2]->itemText(7), "Yellow");
+    EXPECT_EQ(combos[2]->itemData(4).toUInt(), 0xFF0000u) << "blue as 0x00BBGGRR";
+    combos[1]->setCurrentIndex(7);
+    EXPECT_EQ(dlg.Colors(), (MeasureColors{2, 7, 4, 1}));
+
+    frame->dispatchCommand(cmd::Line);
+    dragOn(&view->ImageWnd(), {50, 100}, {250, 100});
+    CZqFreeView::SetQuestionAnswer(false);
+    frame->dispatchCommand(cmd::DeleteAll);
+    EXPECT_EQ(view->ElemMgr().Count(), 2) << "No keeps the measurements";
+    CZqFreeView::SetQuestionAnswer(true);
+    frame->dispatchCommand(cmd::DeleteAll);
+    EXPECT_EQ(view->ElemMgr().Count(), 1);
+    CZqFreeView::SetQuestionAnswer(false);
 }
 
 } // namespace

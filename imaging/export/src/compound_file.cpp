@@ -1,7 +1,9 @@
 #include "imaging/export/compound_file.h"
 
+#include <QSaveFile>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -40,6 +42,26 @@ QByteArray directoryEntry(const QString& name, quint8 type, quint32 child, quint
 }
 
 } // namespace
+
+QString saveFailureText(QSaveFile& file, int savedErrno)
+{
+    QString why = file.errorString();
+    // A full disk shows up at commit, where Qt keeps no text of its own.
+    if (why.isEmpty() || why == QLatin1String("Unknown error"))
+        why = savedErrno != 0 ? QString::fromLocal8Bit(std::strerror(savedErrno))
+                              : QStringLiteral("the file could not be written completely");
+    file.cancelWriting();
+    return why;
+}
+
+QString writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile out(path);
+    errno = 0;
+    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+        return {};
+    return saveFailureText(out, errno);
+}
 
 std::optional<QByteArray> writeCompoundFile(const QString& streamName, const QByteArray& data)
 {

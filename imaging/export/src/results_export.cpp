@@ -1,8 +1,8 @@
 #include "imaging/export/results_export.h"
 
+#include "imaging/export/compound_file.h"
 #include "imaging/export/xls_database.h"
 
-#include <QSaveFile>
 
 namespace imaging::exporting {
 
@@ -43,17 +43,9 @@ QByteArray formatResultsCsv(const ResultsTable& table)
 ExportOutcome exportResultsCsv(const QString& path, const ResultsTable& table)
 {
     ExportOutcome r;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        r.error = out.errorString();
+    r.error = writeFileAtomically(path, formatResultsCsv(table));
+    if (!r.error.isEmpty())
         return r;
-    }
-    const QByteArray bytes = formatResultsCsv(table);
-    if (out.write(bytes) != bytes.size() || !out.commit()) {
-        r.error = out.errorString();
-        out.cancelWriting();
-        return r;
-    }
     r.ok = true;
     return r;
 }

@@ -1,8 +1,9 @@
 #include "imaging/export/xls_database.h"
 
+#include "imaging/export/compound_file.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace imaging::exporting {
 
@@ -279,14 +280,8 @@ bool XlsDatabase::close()
     const XlsWriteResult w = writeWorkbook(m_book);
     if (!w.file)
         return fail(w.error);
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(out.errorString());
-    if (out.write(*w.file) != w.file->size() || !out.commit()) {
-        const QString why = out.errorString();
-        out.cancelWriting();
+    if (const QString why = writeFileAtomically(m_path, *w.file); !why.isEmpty())
         return fail(why);
-    }
     return true;
 }
 

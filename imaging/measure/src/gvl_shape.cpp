@@ -160,9 +160,10 @@ void CGVLShape::DrawLabel(QPainter& dc, bool hidden, const QString& text, int x,
     dc.setFont(font);
     dc.setPen(colorFromTable(m_colors->text));
     dc.setBackgroundMode(Qt::TransparentMode);
-    const QFontMetrics fm(dc.font());
-    // The anchor is the top-left corner of the text.
-    dc.drawText(QPoint(s.x(), s.y() + fm.ascent()), text);
+    // Labels are formulas: left to right also under a right-to-left interface.
+    dc.setLayoutDirection(Qt::LeftToRight);
+    // The anchor is the top-left corner of the text; an annotation may hold several lines.
+    dc.drawText(QRect(s, QSize(100000, 100000)), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
 }
 
 void CGVLShape::Remove()
@@ -241,10 +242,26 @@ int CGVLShape::MoveModeMouseMove(int x, int y)
     return m_active;
 }
 
+int CGVLShape::EndMoveDrag()
+{
+    m_dragging = false;
+    m_active = PartNone;
+    Invalidate();
+    return 0;
+}
+
 void CGVLShape::MoveAll(int dx, int dy)
 {
     for (QPoint& p : m_points)
         p += QPoint(dx, dy);
+}
+
+int CGVLShape::DragBody(int x, int y)
+{
+    if (m_active == PartBody)
+        MoveAll(x - m_last.x(), y - m_last.y());
+    m_last = QPoint(x, y);
+    return m_active;
 }
 
 QString CGVLShape::Unit() const { return unitName(m_calibration->unit); }

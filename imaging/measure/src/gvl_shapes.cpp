@@ -29,6 +29,51 @@ QString fmt3(const char* format, int n, double value, const QString& unit)
 
 } // namespace
 
+// ---------------------------------------------------------------- press-drag-release shapes
+
+int CGVLPressShape::OnLButtonDown(int, int x, int y, int mode)
+{
+    bool handled = false;
+    const int r = NonDrawingButtonDown(x, y, mode, handled);
+    if (handled || mode != m_kind)
+        return r;
+    AddPoint(x, y);
+    m_dragging = m_selected = true;
+    m_active = 0;
+    Invalidate();
+    return m_active;
+}
+
+int CGVLPressShape::OnMouseMove(int, int x, int y, int mode)
+{
+    if (!m_dragging)
+        return PartNone;
+    if (mode == ToolMode::Move)
+        return MoveModeMouseMove(x, y);
+    Invalidate();
+    FollowPointer(x, y);
+    Invalidate();
+    return m_active;
+}
+
+int CGVLPressShape::OnLButtonUp(int, int, int, int mode)
+{
+    if (!m_dragging)
+        return PartNone;
+    Invalidate();
+    m_dragging = false;
+    m_active = PartNone;
+    m_selected = false;
+    if (mode == m_kind && TooSmall()) {
+        Remove();
+        return PartNone;
+    }
+    UpdateResult();
+    return 0;
+}
+
+int CGVLPressShape::Drag(int x, int y) { return DragBody(x, y); }
+
 // ---------------------------------------------------------------- line
 
 double CGVLLine::GetLength() const
@@ -96,52 +141,6 @@ QStringList CGVLLine::Labels(int number)
     return {fmt3("L%d=%.3f%s", number, m_result.length, Unit())};
 }
 
-int CGVLLine::OnLButtonDown(int, int x, int y, int mode)
-{
-    bool handled = false;
-    const int r = NonDrawingButtonDown(x, y, mode, handled);
-    if (handled || mode != ToolMode::Line)
-        return r;
-    AddPoint(x, y);
-    m_dragging = m_selected = true;
-    m_active = 0;
-    Invalidate();
-    return m_active;
-}
-
-int CGVLLine::OnMouseMove(int, int x, int y, int mode)
-{
-    if (!m_dragging)
-        return PartNone;
-    if (mode == ToolMode::Move)
-        return MoveModeMouseMove(x, y);
-    Invalidate();
-    // The first move fixes the far end where the press was; point 0 follows the pointer.
-    if (PointCount() == 1)
-        AddPoint(x, y);
-    SetPoint(m_active, x, y);
-    Invalidate();
-    return m_active;
-}
-
-int CGVLLine::OnLButtonUp(int, int, int, int mode)
-{
-    if (!m_dragging)
-        return PartNone;
-    Invalidate();
-    m_dragging = false;
-    m_active = PartNone;
-    m_selected = false;
-    if (mode == ToolMode::Line &&
-        (PointCount() < 2 || (std::abs(m_points[0].x() - m_points[1].x()) < 5 &&
-                              std::abs(m_points[0].y() - m_points[1].y()) < 5))) {
-        Remove();
-        return PartNone;
-    }
-    UpdateResult();
-    return 0;
-}
-
 void CGVLLine::Invalidate()
 {
     if (PointCount() == 1)
@@ -151,6 +150,20 @@ void CGVLLine::Invalidate()
     UpdateResult();
 }
 
+bool CGVLLine::TooSmall() const
+{
+    return PointCount() < 2 || (std::abs(m_points[0].x() - m_points[1].x()) < 5 &&
+                                std::abs(m_points[0].y() - m_points[1].y()) < 5);
+}
+
+void CGVLLine::FollowPointer(int x, int y)
+{
+    // The first move fixes the far end where the press was; point 0 follows the pointer.
+    if (PointCount() == 1)
+        AddPoint(x, y);
+    SetPoint(m_active, x, y);
+}
+
 bool CGVLLine::PtInBody(int x, int y) const
 {
     if (PointCount() < 2)
@@ -158,16 +171,6 @@ bool CGVLLine::PtInBody(int x, int y) const
     const QRect box = PointsBox().adjusted(-4, -4, 4, 4);
     return box.contains(x, y);
 }
-
-int CGVLLine::Drag(int x, int y)
-{
-    if (m_active == PartBody)
-        MoveAll(x - m_last.x(), y - m_last.y());
-    m_last = QPoint(x, y);
-    return m_active;
-}
-
-void CGVLLine::Remove() { CGVLShape::Remove(); }
 
 // ---------------------------------------------------------------- click-built shapes
 
@@ -190,12 +193,8 @@ int CGVLClickShape::OnLButtonUp(int, int x, int y, int mode)
 {
     if (!m_dragging)
         return PartNone;
-    if (mode == ToolMode::Move) {
-        m_dragging = false;
-        m_active = PartNone;
-        Invalidate();
-        return 0;
-    }
+    if (mode == ToolMode::Move)
+        return EndMoveDrag();
     if (mode != m_kind || m_finished)
         return PartNone;
     AddPoint(x, y);
@@ -245,8 +244,6 @@ void CGVLClickShape::Invalidate()
     InvalidateImageRect(box);
     UpdateResult();
 }
-
-void CGVLClickShape::Remove() { CGVLShape::Remove(); }
 
 QPoint CGVLClickShape::SmallestCorner() const
 {
@@ -426,12 +423,8 @@ int CGVLAngle::OnLButtonUp(int, int x, int y, int mode)
 {
     if (!m_dragging)
         return PartNone;
-    if (mode == ToolMode::Move) {
-        m_dragging = false;
-        m_active = PartNone;
-        Invalidate();
-        return 0;
-    }
+    if (mode == ToolMode::Move)
+        return EndMoveDrag();
     if (mode != ToolMode::Angle || PointCount() >= 3)
         return PartNone;
     AddPoint(x, y);
@@ -477,15 +470,7 @@ bool CGVLAngle::PtInBody(int x, int y) const
     return triangle.containsPoint(QPoint(x, y), Qt::WindingFill);
 }
 
-int CGVLAngle::Drag(int x, int y)
-{
-    if (m_active == PartBody)
-        MoveAll(x - m_last.x(), y - m_last.y());
-    m_last = QPoint(x, y);
-    return m_active;
-}
-
-void CGVLAngle::Remove() { CGVLShape::Remove(); }
+int CGVLAngle::Drag(int x, int y) { return DragBody(x, y); }
 
 // ---------------------------------------------------------------- rectangle
 
@@ -548,19 +533,6 @@ QStringList CGVLRect::Labels(int number)
     return {fmt3("S%d=%.3f%s^2", number, m_result.area, Unit())};
 }
 
-int CGVLRect::OnLButtonDown(int, int x, int y, int mode)
-{
-    bool handled = false;
-    const int r = NonDrawingButtonDown(x, y, mode, handled);
-    if (handled || mode != ToolMode::Rect)
-        return r;
-    AddPoint(x, y);
-    m_dragging = m_selected = true;
-    m_active = 0;
-    Invalidate();
-    return m_active;
-}
-
 void CGVLRect::MoveHandle(int index, int x, int y)
 {
     if (SetPoint(index, x, y) < 0 || PointCount() < 4)
@@ -576,13 +548,8 @@ void CGVLRect::MoveHandle(int index, int x, int y)
     }
 }
 
-int CGVLRect::OnMouseMove(int, int x, int y, int mode)
+void CGVLRect::FollowPointer(int x, int y)
 {
-    if (!m_dragging)
-        return PartNone;
-    if (mode == ToolMode::Move)
-        return MoveModeMouseMove(x, y);
-    Invalidate();
     if (PointCount() == 1) {
         const QPoint c0 = m_points[0];
         AddPoint(x, c0.y());
@@ -591,26 +558,12 @@ int CGVLRect::OnMouseMove(int, int x, int y, int mode)
         m_active = 3;
     }
     MoveHandle(m_active, x, y);
-    Invalidate();
-    return m_active;
 }
 
-int CGVLRect::OnLButtonUp(int, int, int, int mode)
+bool CGVLRect::TooSmall() const
 {
-    if (!m_dragging)
-        return PartNone;
-    Invalidate();
-    m_dragging = false;
-    m_active = PartNone;
-    m_selected = false;
-    if (mode == ToolMode::Rect &&
-        (PointCount() < 4 || (std::abs(m_points[0].x() - m_points[3].x()) < 10 &&
-                              std::abs(m_points[0].y() - m_points[3].y()) < 10))) {
-        Remove();
-        return PartNone;
-    }
-    UpdateResult();
-    return 0;
+    return PointCount() < 4 || (std::abs(m_points[0].x() - m_points[3].x()) < 10 &&
+                                std::abs(m_points[0].y() - m_points[3].y()) < 10);
 }
 
 void CGVLRect::Invalidate()
@@ -628,16 +581,6 @@ bool CGVLRect::PtInBody(int x, int y) const
         return false;
     return QRect(m_points[0], m_points[3]).normalized().contains(x, y);
 }
-
-int CGVLRect::Drag(int x, int y)
-{
-    if (m_active == PartBody)
-        MoveAll(x - m_last.x(), y - m_last.y());
-    m_last = QPoint(x, y);
-    return m_active;
-}
-
-void CGVLRect::Remove() { CGVLShape::Remove(); }
 
 // ---------------------------------------------------------------- circle
 
@@ -697,19 +640,6 @@ QStringList CGVLCircle::Labels(int number)
             fmt3("S%d=%.3f%s^2", number, m_result.area, Unit())};
 }
 
-int CGVLCircle::OnLButtonDown(int, int x, int y, int mode)
-{
-    bool handled = false;
-    const int r = NonDrawingButtonDown(x, y, mode, handled);
-    if (handled || mode != ToolMode::Circle)
-        return r;
-    AddPoint(x, y);
-    m_dragging = m_selected = true;
-    m_active = 0;
-    Invalidate();
-    return m_active;
-}
-
 void CGVLCircle::MoveHandle(int index, int x, int y)
 {
     if (index == 0 && PointCount() >= 1) {
@@ -719,37 +649,16 @@ void CGVLCircle::MoveHandle(int index, int x, int y)
     SetPoint(index, x, y);
 }
 
-int CGVLCircle::OnMouseMove(int, int x, int y, int mode)
+void CGVLCircle::FollowPointer(int x, int y)
 {
-    if (!m_dragging)
-        return PartNone;
-    if (mode == ToolMode::Move)
-        return MoveModeMouseMove(x, y);
-    Invalidate();
     if (PointCount() == 1) {
         AddPoint(x, y);
         m_active = 1;
     }
     MoveHandle(m_active, x, y);
-    Invalidate();
-    return m_active;
 }
 
-int CGVLCircle::OnLButtonUp(int, int, int, int mode)
-{
-    if (!m_dragging)
-        return PartNone;
-    Invalidate();
-    m_dragging = false;
-    m_active = PartNone;
-    m_selected = false;
-    if (mode == ToolMode::Circle && (PointCount() < 2 || PixelRadius() < 6)) {
-        Remove();
-        return PartNone;
-    }
-    UpdateResult();
-    return 0;
-}
+bool CGVLCircle::TooSmall() const { return PointCount() < 2 || PixelRadius() < 6; }
 
 void CGVLCircle::Invalidate()
 {
@@ -769,16 +678,6 @@ bool CGVLCircle::PtInBody(int x, int y) const
     const QPoint c = m_points[0];
     return QRegion(c.x() - r, c.y() - r, 2 * r, 2 * r, QRegion::Ellipse).contains(QPoint(x, y));
 }
-
-int CGVLCircle::Drag(int x, int y)
-{
-    if (m_active == PartBody)
-        MoveAll(x - m_last.x(), y - m_last.y());
-    m_last = QPoint(x, y);
-    return m_active;
-}
-
-void CGVLCircle::Remove() { CGVLShape::Remove(); }
 
 // ---------------------------------------------------------------- text
 

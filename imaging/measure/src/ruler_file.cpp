@@ -7,7 +7,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace imaging::measure {
@@ -191,6 +193,7 @@ RulerFileResult saveRulerFile(const QString& path, const RulerFile& file)
 {
     RulerFileResult r;
     QSaveFile out(path);
+    errno = 0;
     if (!out.open(QIODevice::WriteOnly)) {
         r.error = RulerFileError::OpenFailed;
         r.detail = out.errorString();
@@ -198,8 +201,12 @@ RulerFileResult saveRulerFile(const QString& path, const RulerFile& file)
     }
     const QByteArray bytes = formatRulerFile(file);
     if (out.write(bytes) != bytes.size() || !out.commit()) {
+        const int err = errno;
         r.error = RulerFileError::WriteFailed;
         r.detail = out.errorString();
+        // A full disk shows up at commit, where Qt keeps no text of its own.
+        if (r.detail.isEmpty() || r.detail == QLatin1String("Unknown error"))
+            r.detail = QString::fromLocal8Bit(std::strerror(err != 0 ? err : EIO));
         out.cancelWriting();
         return r;
     }

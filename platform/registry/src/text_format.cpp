@@ -46,7 +46,7 @@ std::string escapeKeyName(const std::string &s)
 {
     std::string out;
     for (unsigned char c : s) {
-        if (c < 0x20 || c == 0x7f || c == '%' || c == '[' || c == ']') {
+        if (c < 0x20 || c == 0x7f || c == '%' || c == '[' || c == ']' || c == '\\') {
             out += '%';
             out += kHex[c >> 4];
             out += kHex[c & 15];

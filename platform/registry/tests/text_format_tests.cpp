@@ -38,3 +38,14 @@ TEST(TextFormat, ErrorNamesTheLine)
     EXPECT_FALSE(parseTree("[A]\n\"x\"=dword:1\n\n\"y\"=oops\n", root, error));
     EXPECT_EQ(error.rfind("line 4:", 0), 0u) << error;
 }
+
+TEST(TextFormat, EscapedBackslashInKeyNameStaysOneKey)
+{
+    Key root;
+    std::string error;
+    ASSERT_TRUE(parseTree("[Camera\\a%5cb]\n\"v\"=dword:00000001\n", root, error)) << error;
+    ASSERT_NE(root.child("Camera")->child("a\\b"), nullptr);
+    Key again;
+    ASSERT_TRUE(parseTree(formatTree(root), again, error)) << error;
+    EXPECT_NE(again.child("Camera")->child("a\\b"), nullptr) << formatTree(again);
+}

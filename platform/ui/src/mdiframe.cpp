@@ -3,6 +3,7 @@
 #include "platform/ui/strings.h"
 
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -63,6 +64,12 @@ MdiFrame::~MdiFrame()
     idle_->stop();
     // Child frames die with the area; no activation news while they do.
     disconnect(mdi_, nullptr, this, nullptr);
+    // Panes and documents may still call the frame while they go: let them
+    // go while it is whole.
+    for (QMdiSubWindow *w : mdi_->subWindowList())
+        delete w;
+    for (QDockWidget *d : findChildren<QDockWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        delete d;
     if (mainFrame() == this)
         mainFrame() = nullptr;
 }
@@ -185,7 +192,7 @@ ChildFrame *MdiFrame::activeChildFrame() const
 {
     QMdiSubWindow *w = mdi_->currentSubWindow();
     if (!w)
-        w = lastActive_;
+        w = lastActive_.data();
     auto *f = qobject_cast<ChildFrame *>(w);
     if (f && f->document() && f->document()->isClosing())
         return nullptr;
@@ -222,8 +229,8 @@ void MdiFrame::subWindowActivated(QMdiSubWindow *w)
         f = nullptr;
     if (f == lastActive_.data())
         return;
-    if (lastActive_)
-        if (View *v = lastActive_->view())
+    if (auto *last = qobject_cast<ChildFrame *>(lastActive_.data()))
+        if (View *v = last->view())
             v->onActivateView(false);
     lastActive_ = f;
     View *view = f ? f->view() : nullptr;

@@ -92,6 +92,7 @@ private:
     bool statusReaderApplies() const;
     void stopStatusReader();
     void abandonStart();
+    void releaseParts();
 
     std::unique_ptr<usb::UsbBackend> backend_;
     CameraDeviceOptions options_;

@@ -103,6 +103,7 @@ public:
 private:
     NTSTATUS readRegisterUnlocked(uint16_t address, uint8_t &value);
     NTSTATUS writeRegisterUnlocked(uint16_t address, uint8_t value);
+    NTSTATUS serialBusSetup(std::span<const uint8_t> addressBytes, uint8_t count);
     NTSTATUS control4(const uint8_t request[4], uint8_t reply[4]);
     bool extensionUnitReachable() const;
     NTSTATUS readDescriptor(uint8_t type, std::vector<uint8_t> &out, uint16_t length);

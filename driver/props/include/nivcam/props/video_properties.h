@@ -29,6 +29,8 @@ struct ControlMap {
     uint8_t bmBit;            // bit in the unit's bmControls
     uint8_t length;           // bytes of the control's value
     bool isSigned;
+    uint8_t autoSelector = 0; // the unit's automatic-mode control, 0: none
+    uint8_t autoBit = 0;
 };
 const std::vector<ControlMap> &VideoProcAmpControls();
 

@@ -11,7 +11,8 @@
 // payloads from a replaceable source, suspend/resume, and injected faults.
 //
 // Thread-safe: requests may come from any thread; asynchronous transfers
-// complete on the device's own event thread.
+// complete on the device's own event thread (or, when it is unplugged or
+// destroyed, on the thread that does it).
 
 #include "nivcam/usb/backend.h"
 
@@ -193,6 +194,7 @@ private:
 
     // Under mutex_. nullopt: no fault; else the status to answer.
     std::optional<NTSTATUS> faultFor(const usb::SetupPacket &setup, std::unique_lock<std::mutex> &lock);
+    NTSTATUS interfaceStatus(uint8_t number) const;
     NTSTATUS gate(const usb::SetupPacket &setup, std::unique_lock<std::mutex> &lock);
     NTSTATUS handleControl(const usb::SetupPacket &setup, uint8_t *data, size_t *transferred);
     NTSTATUS handleStandard(const usb::SetupPacket &setup, uint8_t *data, size_t *transferred);

@@ -34,10 +34,10 @@ struct IsoPacket {
     uint32_t actualLength = 0;
 };
 
-// An interrupt or isochronous IN transfer. The owner keeps it alive until
+// An interrupt, bulk or isochronous IN transfer. The owner keeps it alive until
 // onComplete has run (after Submit returned STATUS_PENDING).
 struct UsbTransfer {
-    enum class Type { Interrupt, Isochronous };
+    enum class Type { Interrupt, Bulk, Isochronous };
     Type type = Type::Interrupt;
     uint8_t endpoint = 0;
     uint8_t *buffer = nullptr;

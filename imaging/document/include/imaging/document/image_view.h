@@ -132,6 +132,8 @@ private:
     void Notify(int position);
     bool Ask(quint32 question) const;
     void ShowError(const QString& text) const;
+    // Through a temporary file renamed over the target; the message names shownPath.
+    bool WriteAtomically(const QString& file, const QString& shownPath, const QByteArray& bytes) const;
     QString DefaultSaveName() const;
     void UpdateCursor();
 

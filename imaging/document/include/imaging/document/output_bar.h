@@ -49,6 +49,8 @@ protected:
 
 private:
     CZqFreeView* ActiveImageView() const;
+    void ExportWith(const QString& defaultName, quint32 filter,
+                    exporting::ExportOutcome (COutputBar::*write)(const QString&));
     void WriteRow(int row, int position);
     void DocumentActivated(platform::ui::Document* doc);
 

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QSaveFile;
+
 #include <optional>
 
 namespace imaging::exporting {
@@ -19,5 +21,11 @@ struct CompoundRead {
 };
 // Reads the named stream (case-insensitive), from regular or mini sectors.
 CompoundRead readCompoundStream(const QByteArray& file, const QString& streamName);
+
+// Writes through a temporary file renamed over path, so a failure leaves the old file.
+// Empty on success, else why it failed.
+QString writeFileAtomically(const QString& path, const QByteArray& bytes);
+// The text for a failed QSaveFile (errno as it was right after the failure); cancels the file.
+QString saveFailureText(QSaveFile& file, int savedErrno);
 
 } // namespace imaging::exporting

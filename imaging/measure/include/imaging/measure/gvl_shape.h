@@ -86,9 +86,13 @@ protected:
     // The common Move (11) and Delete One (200) reactions; handled is set when the mode was one of them.
     int NonDrawingButtonDown(int x, int y, int mode, bool& handled);
     int MoveModeMouseMove(int x, int y);
+    // Button-up in Move mode: the shape lets go.
+    int EndMoveDrag();
     // Places a handle point during Move; shapes with linked points override.
     virtual void MoveHandle(int index, int x, int y) { SetPoint(index, x, y); }
     void MoveAll(int dx, int dy);
+    // Moves every point by the pointer's travel when the body is grabbed.
+    int DragBody(int x, int y);
     QString Unit() const;
     const CalibrationRecord& Cal() const { return *m_calibration; }
 

@@ -9,22 +9,38 @@ namespace imaging::measure {
 inline constexpr double MeasurePi = 3.14159;
 inline constexpr double MeasureTwoPi = 6.28318;
 
-class CGVLLine : public CGVLShape {
+// Shared by the line, rectangle and circle: pressed, dragged out, released.
+class CGVLPressShape : public CGVLShape {
 public:
-    explicit CGVLLine(CGVLElemMgr* mgr) : CGVLShape(mgr, Kind::Line) {}
-    double GetLength() const override;
-    void Draw(QPainter& dc, bool hidden, int number, int reserved = 0) override;
-    QStringList Labels(int number) override;
+    using CGVLShape::CGVLShape;
     int OnLButtonDown(int flags, int x, int y, int mode) override;
     int OnLButtonUp(int flags, int x, int y, int mode) override;
     int OnMouseMove(int flags, int x, int y, int mode) override;
+    // The body moves all points.
+    int Drag(int x, int y) override;
+
+protected:
+    // A shape released this small removes itself.
+    virtual bool TooSmall() const = 0;
+    // One pointer move while the tool draws the shape.
+    virtual void FollowPointer(int x, int y) = 0;
+};
+
+class CGVLLine : public CGVLPressShape {
+public:
+    explicit CGVLLine(CGVLElemMgr* mgr) : CGVLPressShape(mgr, Kind::Line) {}
+    double GetLength() const override;
+    void Draw(QPainter& dc, bool hidden, int number, int reserved = 0) override;
+    QStringList Labels(int number) override;
     void Invalidate() override;
     bool PtInBody(int x, int y) const override;
-    int Drag(int x, int y) override;
-    void Remove() override;
     void UpdateResult() override;
     // Anchor of the label, from the midpoint and the slope.
     QPoint LabelAnchor() const;
+
+protected:
+    bool TooSmall() const override;
+    void FollowPointer(int x, int y) override;
 };
 
 // Shared by the broken line and the polygon: built click by click, finished by a double-click.
@@ -36,7 +52,6 @@ public:
     int OnMouseMove(int flags, int x, int y, int mode) override;
     int OnLButtonDblClk(int flags, int x, int y, int mode) override;
     void Invalidate() override;
-    void Remove() override;
     bool IsFinished() const { return m_finished; }
     int Clicks() const { return m_clicks; }
 
@@ -86,7 +101,6 @@ public:
     void Invalidate() override;
     bool PtInBody(int x, int y) const override;
     int Drag(int x, int y) override;
-    void Remove() override;
     void UpdateResult() override;
     // Degrees from the first arm to the second, 0 <= angle < 360; 0 below three points.
     double ComputeAngle() const;
@@ -97,30 +111,27 @@ private:
     QPoint m_preview;
 };
 
-class CGVLRect : public CGVLShape {
+class CGVLRect : public CGVLPressShape {
 public:
-    explicit CGVLRect(CGVLElemMgr* mgr) : CGVLShape(mgr, Kind::Rect) {}
+    explicit CGVLRect(CGVLElemMgr* mgr) : CGVLPressShape(mgr, Kind::Rect) {}
     double GetPerimeter() const override;
     double GetArea() const override;
     virtual void GetSize(double& width, double& height) const;
     void Draw(QPainter& dc, bool hidden, int number, int reserved = 0) override;
     QStringList Labels(int number) override;
-    int OnLButtonDown(int flags, int x, int y, int mode) override;
-    int OnLButtonUp(int flags, int x, int y, int mode) override;
-    int OnMouseMove(int flags, int x, int y, int mode) override;
     void Invalidate() override;
     bool PtInBody(int x, int y) const override;
-    int Drag(int x, int y) override;
-    void Remove() override;
     void UpdateResult() override;
 
 protected:
+    bool TooSmall() const override;
+    void FollowPointer(int x, int y) override;
     void MoveHandle(int index, int x, int y) override;
 };
 
-class CGVLCircle : public CGVLShape {
+class CGVLCircle : public CGVLPressShape {
 public:
-    explicit CGVLCircle(CGVLElemMgr* mgr) : CGVLShape(mgr, Kind::Circle) {}
+    explicit CGVLCircle(CGVLElemMgr* mgr) : CGVLPressShape(mgr, Kind::Circle) {}
     double GetPerimeter() const override;
     double GetArea() const override;
     virtual double GetRadius() const;
@@ -128,16 +139,13 @@ public:
     int PixelRadius() const;
     void Draw(QPainter& dc, bool hidden, int number, int reserved = 0) override;
     QStringList Labels(int number) override;
-    int OnLButtonDown(int flags, int x, int y, int mode) override;
-    int OnLButtonUp(int flags, int x, int y, int mode) override;
-    int OnMouseMove(int flags, int x, int y, int mode) override;
     void Invalidate() override;
     bool PtInBody(int x, int y) const override;
-    int Drag(int x, int y) override;
-    void Remove() override;
     void UpdateResult() override;
 
 protected:
+    bool TooSmall() const override;
+    void FollowPointer(int x, int y) override;
     void MoveHandle(int index, int x, int y) override;
 };
 

@@ -105,7 +105,8 @@ private:
     bool menusBuilt_ = false;
     std::vector<QLabel *> panes_;
     std::vector<CommandId> indicators_;
-    QPointer<ChildFrame> lastActive_;
+    // A frame being destroyed is only a QMdiSubWindow any more.
+    QPointer<QMdiSubWindow> lastActive_;
 };
 
 } // namespace platform::ui
