@@ -12,6 +12,7 @@
 #include "live/dlg_marker_setting.h"
 #include "live/dlg_sel_device.h"
 #include "live/live_settings.h"
+#include "live/message_box.h"
 #include "live/optiq_view.h"
 #include "platform/ui/mdiframe.h"
 #include "platform/ui/strings.h"
@@ -79,9 +80,7 @@ void COptiqDoc::showError(const QString &text) const {
         std::fprintf(stderr, "vireon: %s\n", text.toLocal8Bit().constData());
         return;
     }
-    QMessageBox box(QMessageBox::Critical, loadString(131), text, QMessageBox::Ok,
-                    platform::ui::MdiFrame::instance());
-    box.exec();
+    askMessageBox(platform::ui::MdiFrame::instance(), QMessageBox::Critical, 131, text, false);
 }
 
 int COptiqDoc::FrameCallback(void *user, int kind, long image, long) {

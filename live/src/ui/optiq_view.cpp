@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "live/live_settings.h"
+#include "live/message_box.h"
 #include "live/optiq_doc.h"
 #include "platform/ui/mdiframe.h"
 #include "platform/ui/strings.h"
@@ -341,7 +342,7 @@ void COptiqView::checkStreamError() {
     std::fprintf(stderr, "vireon: %s\n", text.toLocal8Bit().constData());
     QWidget *owner = platform::ui::MdiFrame::instance() ? static_cast<QWidget *>(platform::ui::MdiFrame::instance())
                                                          : static_cast<QWidget *>(this);
-    auto *box = new QMessageBox(QMessageBox::Critical, loadString(131), text, QMessageBox::Ok, owner);
+    QMessageBox *box = makeMessageBox(owner, QMessageBox::Critical, 131, text, false);
     box->setObjectName(QStringLiteral("cameraErrorBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
