@@ -434,3 +434,21 @@ TEST_F(LiveFixture, MaskFilesOfOtherDepthsAreRefusedAndTheOldMaskStays) {
     EXPECT_EQ(first->width, 4);
     EXPECT_EQ(first->pixels[0], 30); // blue first
 }
+
+TEST_F(LiveFixture, VideoWindowForwardsTheMouseToTheMeasurements) {
+    COptiqDoc *doc = open();
+    ASSERT_NE(doc, nullptr);
+    auto *view = qobject_cast<COptiqView *>(doc->firstView());
+    EXPECT_EQ(doc->elements().Count(), 1) << "the calibration ruler";
+    CVideoWnd *wnd = view->videoWindow();
+    doc->setToolMode(2); // line
+    QTest::mousePress(wnd, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(doc->elements().MeasureCount(), 1) << "pressing starts a line";
+    for (QPointF at : {QPointF(21, 21), QPointF(50, 40), QPointF(80, 60)}) { // a drag, step by step
+        QMouseEvent drag(QEvent::MouseMove, at, wnd->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(wnd, &drag);
+    }
+    QTest::mouseRelease(wnd, Qt::LeftButton, {}, QPoint(80, 60));
+    EXPECT_EQ(doc->elements().MeasureCount(), 1) << "a line was drawn";
+    EXPECT_EQ(CVideoWnd::measuringCursor().hotSpot(), QPoint(10, 10));
+}
