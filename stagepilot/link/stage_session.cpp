@@ -99,7 +99,7 @@ bool StageSession::replyIs(const char *tag) const
 void StageSession::workerMessage(Message message)
 {
     view_.callOnWindowThread([&] { view_.showMessage(message); return 0L; },
-                             [this] { return handshakeStop_.load(); });
+                             [this] { return handshakeStop_.load(); }, {});
 }
 
 // Handshake worker thread.
@@ -141,7 +141,7 @@ void StageSession::handshake()
     if (!handshakeStop_) {
         connected_ = &controller_;
         view_.callOnWindowThread([this] { refreshDisplays(); return 0L; },
-                                 [this] { return handshakeStop_.load(); });
+                                 [this] { return handshakeStop_.load(); }, {});
         workerMessage(Message::Ready);
     }
     handshakeStop_ = true;
@@ -293,12 +293,12 @@ void StageSession::close()
     link_.stop();
 }
 
-long StageSession::serialNotify(unsigned message, const char *arg, int port)
+long StageSession::serialNotify(unsigned message, const char *arg, int port, const WhileWaiting &meanwhile)
 {
     (void)port;
     const std::string text = arg ? arg : "";
     return view_.callOnWindowThread([&] { return handleNotify(message, text); },
-                                    [this] { return link_.stopping(); });
+                                    [this] { return link_.stopping(); }, meanwhile);
 }
 
 void StageSession::serialError(const std::string &text) { view_.showPortError(text); }
