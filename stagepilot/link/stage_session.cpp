@@ -205,9 +205,11 @@ void StageSession::moveAxis(Axis axis, int64_t target, int pauseMs)
     if (plan.empty())
         return;
     const auto one = [&](uint16_t counts) {
+        // Count first, then send: the microscope's answer can come back
+        // before this thread runs on, and its position must win over ours.
+        controller_.addToPosition(axis, plan.sign * counts);
         if (auto cmd = actionCommand(plan.operation, counts))
             send(*cmd);
-        controller_.addToPosition(axis, plan.sign * counts);
         if (pauseMs > 0)
             view_.pause(pauseMs);
     };
