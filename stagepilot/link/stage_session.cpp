@@ -139,6 +139,9 @@ void StageSession::handshake()
         }
     }
     if (!handshakeStop_) {
+        // Done asking: a silence from now on is the link's to report, even
+        // while the user still reads the ready message.
+        handshakeRunning_ = false;
         connected_ = &controller_;
         view_.callOnWindowThread([this] { refreshDisplays(); return 0L; },
                                  [this] { return handshakeStop_.load(); }, {});
