@@ -13,9 +13,17 @@
 #include <opencv2/imgcodecs.hpp>
 #endif
 
+#ifdef VIREON_HAVE_PROPERTYPAGE
+#include <lumacore/propertypage_qt.h>
+#endif
+
 int main(int argc, char **argv)
 {
     COptiqApp app(argc, argv);
+#ifdef VIREON_HAVE_PROPERTYPAGE
+    // The camera's own property pages ("Video property...").
+    lumacore_qt::installPropertyPage();
+#endif
     AppModules modules;
 #ifdef VIREON_HAVE_IMAGING
     modules.installImage = [](CMainFrame &frame) {

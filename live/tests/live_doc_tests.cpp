@@ -6,11 +6,16 @@
 #include <QFile>
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
 
+#include "live/dlg_binary.h"
+#include "live/dlg_marker_setting.h"
 #include "live/dlg_sel_device.h"
 #include "live/optiq_view.h"
 #include "live/task_pane_camera.h"
@@ -315,4 +320,135 @@ TEST(LanguagePacks, EveryPackTranslatesEveryLiveString) {
         }
         EXPECT_EQ(m.size(), en.size()) << pack;
     }
+}
+
+// Faults of the simulated camera, for one test.
+struct SimFaultsScope {
+    explicit SimFaultsScope(const char *faults) { ::setenv("LUMACORE_SIM_FAULTS", faults, 1); }
+    ~SimFaultsScope() { ::unsetenv("LUMACORE_SIM_FAULTS"); }
+};
+
+TEST_F(LiveFixture, DroppedFramesAreShownBesideTheRateAndResetOnReopen) {
+    storeForSimulatedCamera([](AppCameraSettings &c) {
+        c.previewFormat = LC_FMT_YUY2;
+        c.previewWidth = 640;
+        c.previewHeight = 480;
+    });
+    {
+        SimFaultsScope faults("short=3"); // every third buffer comes short
+        COptiqDoc *doc = open();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(waitFrames(doc, 6));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return doc->dropCounts().lost() > 0; }, 5000));
+        auto *view = qobject_cast<COptiqView *>(doc->firstView());
+        view->updateFrameRate();
+        const int pane = frame_->paneIndex(59409);
+        EXPECT_TRUE(frame_->paneText(pane).contains(QStringLiteral("dropped"))) << frame_->paneText(pane).toStdString();
+        EXPECT_TRUE(frame_->pane(pane)->toolTip().contains(QStringLiteral("Dropped by the camera")));
+        closeLive();
+    }
+    COptiqDoc *doc = open();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(waitFrames(doc, 3));
+    EXPECT_EQ(doc->dropCounts().lost(), 0u);
+    qobject_cast<COptiqView *>(doc->firstView())->updateFrameRate();
+    EXPECT_FALSE(frame_->paneText(frame_->paneIndex(59409)).contains(QStringLiteral("dropped")));
+}
+
+TEST_F(LiveFixture, CameraThatDisappearsWhileStreamingShowsTheErrorOnce) {
+    SimFaultsScope faults("unplug=10");
+    COptiqDoc *doc = open();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->camera()->GetStreamError() != 0; }, 10000));
+    QMessageBox *box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto boxes = frame_->findChildren<QMessageBox *>(QStringLiteral("cameraErrorBox"));
+        box = boxes.isEmpty() ? nullptr : boxes.first();
+        return box != nullptr;
+    }, 5000));
+    EXPECT_TRUE(box->text().endsWith(QStringLiteral("[Code: 24]"))) << box->text().toStdString();
+    QTest::qWait(1200);
+    EXPECT_EQ(frame_->findChildren<QMessageBox *>(QStringLiteral("cameraErrorBox")).size(), 1) << "shown once";
+    box->close();
+    QTest::qWait(20);
+    closeLive();
+}
+
+TEST_F(LiveFixture, ThresholdDialogFollowsTheSliderAndCancelRestores) {
+    COptiqDoc doc;
+    doc.pipeline().setThreshold(100);
+    {
+        CDlgBinary dlg(doc.pipeline());
+        EXPECT_EQ(doc.pipeline().filter(), FilterBinary) << "binary at once";
+        EXPECT_EQ(dlg.slider()->value(), 100);
+        EXPECT_EQ(dlg.slider()->maximum(), 255);
+        EXPECT_EQ(dlg.slider()->pageStep(), 8);
+        dlg.slider()->setValue(180);
+        EXPECT_EQ(doc.pipeline().threshold(), 180);
+        dlg.reject();
+        EXPECT_EQ(doc.pipeline().threshold(), 100);
+    }
+    CDlgBinary dlg(doc.pipeline());
+    dlg.slider()->setValue(42);
+    dlg.accept();
+    EXPECT_EQ(doc.pipeline().threshold(), 42);
+}
+
+TEST_F(LiveFixture, MarkerDialogStoresUnitsAndColour) {
+    COptiqDoc doc;
+    settings_->general.markerColor = 3;
+    CDlgMarkerSetting dlg;
+    ASSERT_EQ(dlg.colours()->count(), 8);
+    EXPECT_EQ(dlg.colours()->currentIndex(), 3);
+    EXPECT_EQ(dlg.gridUnit()->value(), 40);
+    dlg.colours()->setCurrentIndex(2);
+    dlg.gridUnit()->setValue(25);
+    dlg.rulerUnit()->setValue(7);
+    dlg.accept();
+    EXPECT_EQ(settings_->general.markerColor, 2);
+    EXPECT_EQ(int(settings_->general.gridUnit), 25);
+    EXPECT_EQ(int(settings_->general.rulerUnit), 7);
+    doc.applyMarkerSettings();
+    EXPECT_EQ(doc.markerColour(), 0x0000FFu) << "red as COLORREF";
+    // The swatch shows the colour.
+    const QPixmap swatch = dlg.colours()->itemIcon(4).pixmap(28, 14);
+    EXPECT_EQ(swatch.toImage().pixelColor(10, 7), QColor(0, 0, 255));
+}
+
+TEST_F(LiveFixture, MaskFilesOfOtherDepthsAreRefusedAndTheOldMaskStays) {
+    COptiqDoc doc;
+    const QString dir = QString::fromStdString(dir_.string());
+    QImage gray(4, 4, QImage::Format_Grayscale8);
+    gray.fill(9);
+    ASSERT_TRUE(gray.save(dir + QStringLiteral("/gray.png")));
+    QImage colour(4, 4, QImage::Format_RGB888);
+    colour.fill(QColor(10, 20, 30));
+    ASSERT_TRUE(colour.save(dir + QStringLiteral("/mask.bmp")));
+    EXPECT_TRUE(doc.loadMask(dir + QStringLiteral("/mask.bmp")));
+    doc.pipeline().setLogicOp(LogicAnd);
+    const auto first = doc.pipeline().mask();
+    EXPECT_FALSE(doc.loadMask(dir + QStringLiteral("/gray.png")));
+    EXPECT_FALSE(doc.loadMask(dir + QStringLiteral("/missing.jpg")));
+    EXPECT_EQ(doc.pipeline().mask(), first);
+    EXPECT_EQ(doc.pipeline().logicOp(), LogicAnd);
+    EXPECT_EQ(first->width, 4);
+    EXPECT_EQ(first->pixels[0], 30); // blue first
+}
+
+TEST_F(LiveFixture, VideoWindowForwardsTheMouseToTheMeasurements) {
+    COptiqDoc *doc = open();
+    ASSERT_NE(doc, nullptr);
+    auto *view = qobject_cast<COptiqView *>(doc->firstView());
+    EXPECT_EQ(doc->elements().Count(), 1) << "the calibration ruler";
+    CVideoWnd *wnd = view->videoWindow();
+    doc->setToolMode(2); // line
+    QTest::mousePress(wnd, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(doc->elements().MeasureCount(), 1) << "pressing starts a line";
+    for (QPointF at : {QPointF(21, 21), QPointF(50, 40), QPointF(80, 60)}) { // a drag, step by step
+        QMouseEvent drag(QEvent::MouseMove, at, wnd->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(wnd, &drag);
+    }
+    QTest::mouseRelease(wnd, Qt::LeftButton, {}, QPoint(80, 60));
+    EXPECT_EQ(doc->elements().MeasureCount(), 1) << "a line was drawn";
+    EXPECT_EQ(CVideoWnd::measuringCursor().hotSpot(), QPoint(10, 10));
 }

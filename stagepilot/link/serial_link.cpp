@@ -174,8 +174,27 @@ ParserStats SerialLink::parserStats() const
 
 void SerialLink::notify(unsigned message, const char *arg)
 {
-    if (owner_)
-        owner_->serialNotify(message, arg, portNumber_);
+    if (!owner_)
+        return;
+    // The window may be busy for seconds (an objective turn blocks it) with
+    // this notification still waiting; what it sent before blocking must
+    // reach the microscope now, not once the window is free again.
+    const Event *wake[] = {&textWrite_, &commandWrite_};
+    owner_->serialNotify(message, arg, portNumber_, WhileWaiting{wake, [this] { return serveWrites(); }});
+}
+
+// Monitor thread, inside a notification.
+bool SerialLink::serveWrites()
+{
+    // A write that reports a lost port is itself waiting here; its batch
+    // must finish first to keep the order.
+    if (writing_)
+        return false;
+    if (textWrite_.isSet())
+        writeTextBuffer();
+    if (commandWrite_.isSet())
+        writePending();
+    return true;
 }
 
 void SerialLink::reportError(const std::string &call, const std::string &systemText)
@@ -307,6 +326,7 @@ void SerialLink::receive()
 // Monitor thread: the queued commands, in order.
 void SerialLink::writePending()
 {
+    writing_ = true;
     commandWrite_.reset();
     std::deque<Command> batch;
     {
@@ -338,6 +358,7 @@ void SerialLink::writePending()
             awaitingSince_ = Clock::now();
         }
     }
+    writing_ = false;
 }
 
 void SerialLink::writeTextBuffer()

@@ -4,6 +4,7 @@
 // the StageController, then handed to the owner synchronously from the
 // monitor thread, so the owner's reaction sees the updated state.
 
+#include "link/window_call.h"
 #include "platform/serial/event.h"
 #include "platform/serial/port.h"
 #include "protocol/commands.h"
@@ -43,8 +44,11 @@ class SerialLinkOwner {
 public:
     virtual ~SerialLinkOwner() = default;
     // Monitor thread. Returns once the owner has handled it. arg is the
-    // tag text (a C string) for kNotifyReply, else null.
-    virtual long serialNotify(unsigned message, const char *arg, int port) = 0;
+    // tag text (a C string) for kNotifyReply, else null. While the owner
+    // waits for its window it keeps `meanwhile` going: the commands handed
+    // to the link in that time go out then, not after the window is free.
+    virtual long serialNotify(unsigned message, const char *arg, int port,
+                              const WhileWaiting &meanwhile) = 0;
     // A port call failed; text is the whole warning. Any thread; must not wait
     // for the owner's thread.
     virtual void serialError(const std::string &text) = 0;
@@ -94,6 +98,7 @@ private:
     void receive();
     void writePending();
     void writeTextBuffer();
+    bool serveWrites();
     void notify(unsigned message, const char *arg);
     void reportError(const std::string &call, const std::string &systemText);
     void portGone();
@@ -127,6 +132,7 @@ private:
     bool awaiting_ = false;
     bool silenceReported_ = false;
     std::chrono::steady_clock::time_point awaitingSince_;
+    bool writing_ = false;
 
     std::thread thread_;
     std::atomic<bool> alive_{false};

@@ -3,6 +3,7 @@
 // a way to run code on the window's thread. ControllerDialog is the real
 // one; tests have their own with a thread of its own as the window thread.
 
+#include "link/window_call.h"
 #include "platform/serial/event.h"
 #include "protocol/stage_controller.h"
 
@@ -37,9 +38,11 @@ public:
     // Window thread.
     virtual void setDisplay(Display display, const std::string &text) = 0;
     // From another thread: runs fn on the window thread and waits for it,
-    // or returns -1 without running it once cancelled() is true.
+    // or returns -1 without running it once cancelled() is true. The caller
+    // goes on with `meanwhile` while it waits.
     virtual long callOnWindowThread(const std::function<long()> &fn,
-                                    const std::function<bool()> &cancelled) = 0;
+                                    const std::function<bool()> &cancelled,
+                                    const WhileWaiting &meanwhile) = 0;
     // Window thread: waits for the event while the window keeps handling
     // what reaches it (the replies that set the event among them).
     virtual bool waitHandlingEvents(const platform::serial::Event &event, int timeoutMs) = 0;

@@ -99,7 +99,7 @@ bool StageSession::replyIs(const char *tag) const
 void StageSession::workerMessage(Message message)
 {
     view_.callOnWindowThread([&] { view_.showMessage(message); return 0L; },
-                             [this] { return handshakeStop_.load(); });
+                             [this] { return handshakeStop_.load(); }, {});
 }
 
 // Handshake worker thread.
@@ -139,9 +139,12 @@ void StageSession::handshake()
         }
     }
     if (!handshakeStop_) {
+        // Done asking: a silence from now on is the link's to report, even
+        // while the user still reads the ready message.
+        handshakeRunning_ = false;
         connected_ = &controller_;
         view_.callOnWindowThread([this] { refreshDisplays(); return 0L; },
-                                 [this] { return handshakeStop_.load(); });
+                                 [this] { return handshakeStop_.load(); }, {});
         workerMessage(Message::Ready);
     }
     handshakeStop_ = true;
@@ -205,9 +208,11 @@ void StageSession::moveAxis(Axis axis, int64_t target, int pauseMs)
     if (plan.empty())
         return;
     const auto one = [&](uint16_t counts) {
+        // Count first, then send: the microscope's answer can come back
+        // before this thread runs on, and its position must win over ours.
+        controller_.addToPosition(axis, plan.sign * counts);
         if (auto cmd = actionCommand(plan.operation, counts))
             send(*cmd);
-        controller_.addToPosition(axis, plan.sign * counts);
         if (pauseMs > 0)
             view_.pause(pauseMs);
     };
@@ -293,12 +298,12 @@ void StageSession::close()
     link_.stop();
 }
 
-long StageSession::serialNotify(unsigned message, const char *arg, int port)
+long StageSession::serialNotify(unsigned message, const char *arg, int port, const WhileWaiting &meanwhile)
 {
     (void)port;
     const std::string text = arg ? arg : "";
     return view_.callOnWindowThread([&] { return handleNotify(message, text); },
-                                    [this] { return link_.stopping(); });
+                                    [this] { return link_.stopping(); }, meanwhile);
 }
 
 void StageSession::serialError(const std::string &text) { view_.showPortError(text); }

@@ -61,7 +61,7 @@ public:
     void moveAxis(Axis axis, int64_t target, int pauseMs);
 
     // SerialLinkOwner (monitor thread).
-    long serialNotify(unsigned message, const char *arg, int port) override;
+    long serialNotify(unsigned message, const char *arg, int port, const WhileWaiting &meanwhile) override;
     void serialError(const std::string &text) override;
     // Window thread: what a notification does.
     long handleNotify(unsigned message, const std::string &arg);

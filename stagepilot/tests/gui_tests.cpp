@@ -107,6 +107,12 @@ TEST_F(GuiTest, JogAndObjectiveButtonsSendTheirBytes)
     QTest::mousePress(control(1005), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return sim_->commands().size() >= before + 3; }));
     QTest::mouseRelease(control(1005), Qt::LeftButton);
+    // Released: the stage comes to rest where the window says it is, so every
+    // step of the hold has reached the microscope.
+    ASSERT_TRUE(waitUntil([&] {
+        const SimState s = sim_->state();
+        return !s.moving && field(1018) == QString::fromStdString(formatXY(s.x));
+    })) << "shown " << field(1018).toStdString() << ", the microscope is at " << sim_->state().x;
     const auto jog = commandsAfter(before);
     ASSERT_GE(jog.size(), 3u);
     EXPECT_EQ(jog[0], act(Operation::XTowardsRange, 1));

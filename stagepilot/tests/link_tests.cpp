@@ -150,6 +150,28 @@ TEST_F(LinkTest, JogTicksRampObjectiveLightAndFocus)
     EXPECT_TRUE(sim_->state().focusTracking);
 }
 
+TEST_F(LinkTest, AnObjectiveTurnGoesOutWhileTheWindowWaitsForTheNosepiece)
+{
+    connect();
+    const size_t before = sim_->commands().size();
+    // The window's wait for the turn ends once the microscope has the command
+    // (or gives up), so the test sees whether it went out during that wait.
+    bool sentDuringTheWait = false;
+    window_->onBlock([&](int) { sentDuringTheWait = sim_->waitForCommands(before + 1, 10000); });
+    window_->run([&] {
+        // A reply arrives while the window is busy and waits to be handled:
+        // the link is in the middle of handing it over when the user clicks.
+        sim_->inject(encodeReply(ReplyTag::LUM, {55}));
+        ASSERT_TRUE(TestWindow::eventually([&] { return window_->queued() > 0; }));
+        session_->changeObjective(3);
+    });
+    EXPECT_TRUE(sentDuringTheWait) << "the turn was held back until the window's wait was over";
+    EXPECT_EQ(commandsAfter(before), std::vector<Command>{act(Operation::ObjectiveHigher, 3)});
+    // The waiting reply is handled afterwards, and the microscope's answer too.
+    EXPECT_TRUE(TestWindow::eventually([&] { return window_->display(Display::Light) == formatLight(55); }));
+    EXPECT_TRUE(TestWindow::eventually([&] { return session_->controller().snapshot().objective == 3; }));
+}
+
 TEST_F(LinkTest, NoiseAndDamagedRepliesAreCountedAndMoveNothing)
 {
     connect();

@@ -33,7 +33,7 @@ public:
     // Runs fn on the window thread and waits for it.
     void run(const std::function<void()> &fn)
     {
-        callOnWindowThread([&] { fn(); return 0L; }, [] { return false; });
+        callOnWindowThread([&] { fn(); return 0L; }, [] { return false; }, {});
     }
     // Starts fn on the window thread without waiting.
     void post(std::function<void()> fn)
@@ -60,12 +60,13 @@ public:
         std::lock_guard l(record_);
         displays_[display] = text;
     }
-    long callOnWindowThread(const std::function<long()> &fn,
-                            const std::function<bool()> &cancelled) override
+    long callOnWindowThread(const std::function<long()> &fn, const std::function<bool()> &cancelled,
+                            const WhileWaiting &meanwhile) override
     {
         if (std::this_thread::get_id() == thread_.get_id())
             return fn();
-        return callAndWait(fn, cancelled, [this](std::function<void()> task) { post(std::move(task)); });
+        return callAndWait(
+            fn, cancelled, [this](std::function<void()> task) { post(std::move(task)); }, meanwhile);
     }
     bool waitHandlingEvents(const platform::serial::Event &event, int timeoutMs) override
     {
@@ -86,7 +87,21 @@ public:
             if (!runOne())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    void block(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    void block(int ms) override
+    {
+        if (blockHook_)
+            blockHook_(ms);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+    // What the window does instead of standing still for block(ms).
+    void onBlock(std::function<void(int)> hook) { blockHook_ = std::move(hook); }
+    // Work posted to the window thread and not yet started.
+    size_t queued() const
+    {
+        std::lock_guard l(m_);
+        return tasks_.size();
+    }
 
     std::vector<std::pair<Message, std::string>> messages() const
     {
@@ -160,10 +175,11 @@ private:
         }
     }
 
-    std::mutex m_;
+    mutable std::mutex m_;
     std::condition_variable cv_;
     std::deque<std::function<void()>> tasks_;
     bool quit_ = false;
+    std::function<void(int)> blockHook_;
     mutable std::mutex record_;
     std::vector<std::pair<Message, std::string>> messages_;
     std::vector<std::string> portErrors_;

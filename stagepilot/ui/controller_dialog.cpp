@@ -381,13 +381,15 @@ void ControllerDialog::setDisplay(Display d, const std::string &text)
 }
 
 long ControllerDialog::callOnWindowThread(const std::function<long()> &fn,
-                                          const std::function<bool()> &cancelled)
+                                          const std::function<bool()> &cancelled,
+                                          const WhileWaiting &meanwhile)
 {
     if (QThread::currentThread() == thread())
         return fn();
-    return callAndWait(fn, cancelled, [this](std::function<void()> task) {
-        QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
-    });
+    return callAndWait(
+        fn, cancelled,
+        [this](std::function<void()> task) { QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection); },
+        meanwhile);
 }
 
 bool ControllerDialog::waitHandlingEvents(const platform::serial::Event &event, int timeoutMs)

@@ -38,8 +38,8 @@ public:
     void showMessage(Message message, const std::string &detail = {}) override;
     void showPortError(const std::string &text) override;
     void setDisplay(Display display, const std::string &text) override;
-    long callOnWindowThread(const std::function<long()> &fn,
-                            const std::function<bool()> &cancelled) override;
+    long callOnWindowThread(const std::function<long()> &fn, const std::function<bool()> &cancelled,
+                            const WhileWaiting &meanwhile) override;
     bool waitHandlingEvents(const platform::serial::Event &event, int timeoutMs) override;
     void pause(int ms) override;
     void block(int ms) override;

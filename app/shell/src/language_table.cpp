@@ -92,6 +92,11 @@ uint16_t userDefaultUILanguage()
     const QStringList ui = locale.uiLanguages();
     if (!ui.isEmpty())
         locale = QLocale(ui.first());
+    return langIdForLocale(locale);
+}
+
+uint16_t langIdForLocale(const QLocale &locale)
+{
     for (const LocaleLang &l : kPrimary)
         if (l.language == locale.language())
             return makeLangId(l.primary, subFor(locale, l.primary));

@@ -24,6 +24,10 @@ std::span<const LanguageRow> LanguageTable();
 // The row whose primary language and sublanguage both equal the LANGID's, or null.
 const LanguageRow *findLanguage(uint16_t langId);
 
+class QLocale;
+
+// The LANGID of a locale (1033 when the language is not known here).
+uint16_t langIdForLocale(const QLocale &locale);
 // The user's interface language as a LANGID (from the system locale), 1033
 // when it cannot be told.
 uint16_t userDefaultUILanguage();

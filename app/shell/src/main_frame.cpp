@@ -17,6 +17,9 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -100,6 +103,40 @@ CMainFrame::CMainFrame()
     setObjectName(QStringLiteral("VR_MainFrame"));
     setWindowTitle(QStringLiteral("Vireon 9.0"));
     setWindowIcon(commandIcon(57600));
+    setAcceptDrops(true);
+}
+
+namespace {
+bool isImageFile(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return false;
+    const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
+    return suffix == QLatin1String("bmp") || suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+}
+} // namespace
+
+int CMainFrame::openDroppedFiles(const QList<QUrl> &urls)
+{
+    COptiqApp *app = COptiqApp::instance();
+    int opened = 0;
+    for (const QUrl &url : urls)
+        if (isImageFile(url) && app && app->openImageFile(url.toLocalFile()))
+            ++opened;
+    return opened;
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent *e)
+{
+    const auto urls = e->mimeData()->urls();
+    if (std::any_of(urls.begin(), urls.end(), isImageFile))
+        e->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent *e)
+{
+    if (openDroppedFiles(e->mimeData()->urls()) > 0)
+        e->acceptProposedAction();
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -377,9 +414,27 @@ void CMainFrame::toggleFullScreen()
     }
 }
 
+namespace {
+QString &programFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+void CMainFrame::setProgramFolder(const QString &folder)
+{
+    programFolderOverride() = folder;
+}
+
+QString CMainFrame::programFolder()
+{
+    return programFolderOverride().isEmpty() ? QCoreApplication::applicationDirPath() : programFolderOverride();
+}
+
 QString CMainFrame::stagepilotPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("stagepilot"));
+    return QDir(programFolder()).filePath(QStringLiteral("stagepilot"));
 }
 
 void CMainFrame::showSystemError(int error, const QString &path)
@@ -428,7 +483,7 @@ bool CMainFrame::openImageFolder()
 void CMainFrame::openUserManual()
 {
     const bool chinese = AppSettings::instance().general.langId == 2052;
-    const QString file = QDir(QCoreApplication::applicationDirPath())
+    const QString file = QDir(programFolder())
                              .filePath(chinese ? QStringLiteral("User Manual_CHS.pdf")
                                                : QStringLiteral("User Manual_EN.pdf"));
     if (!QFileInfo::exists(file)) {

@@ -11,6 +11,7 @@
 class QDockWidget;
 class QToolBar;
 class QTimer;
+class QUrl;
 
 class CMainFrame : public platform::ui::MdiFrame {
     Q_OBJECT
@@ -39,6 +40,9 @@ public:
 
     // The Stagepilot program next to this one.
     static QString stagepilotPath();
+    // Where the program's companions are looked for (default: its own folder).
+    static void setProgramFolder(const QString &folder);
+    static QString programFolder();
     // Starts it; false (after telling the user why) when it cannot.
     bool startStagepilot();
     bool openImageFolder();
@@ -55,12 +59,17 @@ public:
     bool showPreferences(int page = -1);
     int lastPreferencesPage() const { return lastPreferencesPage_; }
 
+    // Opens dropped image files (BMP, JPEG) as image documents; the count opened.
+    int openDroppedFiles(const QList<QUrl> &urls);
+
     // Texts after a language change.
     void retranslate();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 
 private:
     void buildMenus();

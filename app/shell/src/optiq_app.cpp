@@ -104,11 +104,13 @@ void COptiqApp::progress(quint32 stringId, int percent)
 
 bool COptiqApp::initInstance()
 {
-    auto message = [this](const QString &title, const QString &text) {
-        if (options_.message)
+    auto message = [this](const QString &title, const QString &text, QMessageBox::Icon icon) {
+        if (options_.message) {
             options_.message(title, text);
-        else
-            QMessageBox::information(nullptr, title, text);
+            return;
+        }
+        QMessageBox box(icon, title, text, QMessageBox::Ok, frame_);
+        box.exec();
     };
 
     // 1. One instance only; a second start brings the first one forward.
@@ -116,7 +118,8 @@ bool COptiqApp::initInstance()
         instance_ = std::make_unique<SingleInstance>(options_.instanceName);
         if (!instance_->acquire()) {
             instance_->notifyFirst();
-            message(applicationName9(), StringTable::instance().english(ids::StrAlreadyRunning));
+            message(applicationName9(), StringTable::instance().english(ids::StrAlreadyRunning),
+                    QMessageBox::Information);
             instance_.reset();
             return false;
         }
@@ -177,13 +180,15 @@ bool COptiqApp::initInstance()
     processEvents();
     frame_->show();
     frame_->updateCommandUi();
+    // The splash goes before the live document opens: that may ask which
+    // camera to use, and the question must not open behind the splash.
+    destroySplash();
     if (options_.openLiveDocument)
         openLiveDocument();
-    destroySplash();
 
     const AppSettings &s = AppSettings::instance();
     if (!s.profileMessage().isEmpty())
-        message(applicationName9(), loadString(ids::StrSettingsDamaged).arg(s.profileMessage()));
+        message(applicationName9(), loadString(ids::StrSettingsDamaged).arg(s.profileMessage()), QMessageBox::Warning);
     return true;
 }
 
@@ -224,10 +229,12 @@ bool COptiqApp::runStartupSteps()
 void COptiqApp::applyLanguage(const LanguageRow &row)
 {
     language_ = &row;
+    // A pack that cannot be found means English, not the pack before it.
+    StringTable &strings = StringTable::instance();
     if (!*row.appPack)
-        StringTable::instance().unloadPack();
-    else if (StringTable::instance().pack() != QLatin1String(row.appPack))
-        StringTable::instance().loadPack(QString::fromLatin1(row.appPack));
+        strings.unloadPack();
+    else if (strings.pack() != QLatin1String(row.appPack) && !strings.loadPack(QString::fromLatin1(row.appPack)))
+        strings.unloadPack();
     // Qt's own texts (standard buttons, file dialog) in the same language.
     if (qtTranslator_) {
         removeTranslator(qtTranslator_.get());

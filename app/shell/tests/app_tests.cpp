@@ -33,6 +33,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace platform::ui;
 
 namespace {
@@ -98,6 +101,15 @@ struct ModalCatcher {
 };
 
 std::vector<QString> startupMessages;
+
+void writeScript(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
 
 AppOptions testOptions(const QString &instance)
 {
@@ -290,18 +302,84 @@ TEST(Commands, OpenImageFileTwiceActivatesTheFirst)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-TEST(Commands, StagepilotMissingGivesAClearMessage)
+TEST(Commands, DroppedImagesOpenOthersAreIgnored)
 {
     CMainFrame *f = started();
     ASSERT_NE(f, nullptr);
-    if (QFileInfo::exists(CMainFrame::stagepilotPath()))
-        GTEST_SKIP() << "stagepilot is built next to the tests";
-    ModalCatcher catcher;
-    EXPECT_FALSE(f->startStagepilot());
-    ASSERT_EQ(catcher.texts.size(), 1);
-    EXPECT_TRUE(catcher.texts[0].contains("not found")) << catcher.texts[0].toStdString();
-    EXPECT_TRUE(catcher.texts[0].contains(CMainFrame::stagepilotPath()));
+    QTemporaryDir dir;
+    for (const char *name : {"a.BMP", "b.jpeg", "notes.txt"})
+        QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+    const int before = int(app().imageTemplate()->documents().size());
+    EXPECT_EQ(f->openDroppedFiles({QUrl::fromLocalFile(dir.filePath("a.BMP")), QUrl::fromLocalFile(dir.filePath("b.jpeg")),
+                                   QUrl::fromLocalFile(dir.filePath("notes.txt")), QUrl("https://example.org/c.bmp")}),
+              2);
+    EXPECT_EQ(app().imageTemplate()->documents().size(), before + 2);
+    for (Document *d : app().imageTemplate()->documents())
+        d->onCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+TEST(Commands, StagepilotStartsFromTheProgramFolderWithoutArguments)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    // A folder whose name a shell would misread: nothing may be interpreted.
+    QTemporaryDir base;
+    const QString dir = base.filePath("odd $(name) ; folder");
+    QDir().mkpath(dir);
+    const QString marker = dir + "/started.txt";
+    writeScript(dir + "/stagepilot", "#!/bin/sh\necho \"$#:$(pwd)\" > started.txt\n");
+    CMainFrame::setProgramFolder(dir);
+    f->updateCommandUi();
+    EXPECT_TRUE(f->action(33022)->isEnabled());
+    f->action(33022)->trigger();
+    CMainFrame::setProgramFolder({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(marker).size() > 0; }, 10000));
+    QFile m(marker);
+    m.open(QIODevice::ReadOnly);
+    EXPECT_EQ(QString::fromUtf8(m.readAll()).trimmed(), "0:" + dir);
+}
+
+// A companion file of the program that is missing or unusable gets a
+// message naming it.
+struct CompanionCase {
+    const char *name;
+    quint32 command;
+    const char *file;       // expected in the message
+    bool createPlainFile;   // present but not a program
+    int error;              // its system error text is in the message (0: none)
+    const char *expected;   // also in the message
+};
+
+class Companion : public ::testing::TestWithParam<CompanionCase> {};
+
+TEST_P(Companion, ProblemIsReportedWithThePath)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromUtf8(GetParam().file));
+    if (GetParam().createPlainFile)
+        QFile(path).open(QIODevice::WriteOnly);
+    CMainFrame::setProgramFolder(dir.path());
+    ModalCatcher catcher;
+    f->updateCommandUi();
+    f->dispatchCommand(GetParam().command);
+    CMainFrame::setProgramFolder({});
+    ASSERT_EQ(catcher.texts.size(), 1);
+    EXPECT_TRUE(catcher.texts[0].contains(path)) << catcher.texts[0].toStdString();
+    EXPECT_TRUE(catcher.texts[0].contains(GetParam().expected)) << catcher.texts[0].toStdString();
+    if (GetParam().error) {
+        EXPECT_TRUE(catcher.texts[0].contains(QString::fromLocal8Bit(std::strerror(GetParam().error))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Companion,
+    ::testing::Values(CompanionCase{"StagepilotMissing", 33022, "stagepilot", false, 0, "not found"},
+                      CompanionCase{"StagepilotNotAProgram", 33022, "stagepilot", true, EACCES, ""},
+                      CompanionCase{"ManualMissing", 32945, "User Manual_EN.pdf", false, ENOENT, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Commands, ImageFolderThatCannotBeMadeIsReported)
 {
@@ -372,6 +450,23 @@ TEST(Language, PackChangesMenusAndArabicIsRightToLeft)
     EXPECT_EQ(StringTable::instance().pack(), "");
     EXPECT_EQ(f->action(57600)->text(), "&New preview");
     EXPECT_EQ(QApplication::layoutDirection(), Qt::LeftToRight);
+    app().applyLanguage(keep);
+}
+
+TEST(Language, MissingPackLeavesEnglish)
+{
+    CMainFrame *f = started();
+    ASSERT_NE(f, nullptr);
+    const LanguageRow &keep = app().language();
+    app().applyLanguage(*findLanguage(0x0407));
+    ASSERT_EQ(StringTable::instance().pack(), "de_de");
+    QTemporaryDir empty;
+    const QStringList roots = StringTable::instance().searchRoots();
+    StringTable::instance().setSearchRoots({empty.path()});
+    app().applyLanguage(*findLanguage(0x0411));
+    EXPECT_EQ(StringTable::instance().pack(), "");
+    EXPECT_EQ(f->action(57600)->text(), "&New preview");
+    StringTable::instance().setSearchRoots(roots);
     app().applyLanguage(keep);
 }
 

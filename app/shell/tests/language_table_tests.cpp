@@ -1,5 +1,6 @@
 #include "language_table.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 struct LangCase {
@@ -81,4 +82,33 @@ TEST(LanguageId, Parts)
     EXPECT_EQ(primaryLanguage(0x0804), 4);
     EXPECT_EQ(subLanguage(0x0804), 2);
     EXPECT_EQ(makeLangId(9, 1), 1033);
+}
+
+struct LocaleCase {
+    const char *locale;
+    uint16_t langId;
+};
+
+class LocaleLangId : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(LocaleLangId, DesktopLanguageBecomesALangId)
+{
+    EXPECT_EQ(langIdForLocale(QLocale(QString::fromLatin1(GetParam().locale))), GetParam().langId)
+        << GetParam().locale;
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, LocaleLangId,
+                         ::testing::Values(LocaleCase{"de_DE", 0x0407}, LocaleCase{"de_AT", 0x0C07},
+                                           LocaleCase{"fr_FR", 0x040C}, LocaleCase{"fr_CA", 0x0C0C},
+                                           LocaleCase{"zh_CN", 0x0804}, LocaleCase{"zh_TW", 0x0404},
+                                           LocaleCase{"ja_JP", 0x0411}, LocaleCase{"pl_PL", 0x0415},
+                                           LocaleCase{"en_US", 0x0409}, LocaleCase{"en_GB", 0x0809},
+                                           LocaleCase{"ar_SA", 0x0401}, LocaleCase{"ar_AE", 0x3801},
+                                           LocaleCase{"es_ES", 0x040A}, LocaleCase{"sw_KE", kLangEnglishUS}));
+
+TEST(LanguageChoose, ADesktopInSpanishRunsInEnglish)
+{
+    uint16_t lang = langIdForLocale(QLocale("es_ES"));
+    chooseLanguage(lang);
+    EXPECT_EQ(lang, kLangEnglishUS);
 }

@@ -14,6 +14,7 @@
 #include "live/frame_converter.h"
 #include "live/live_frame_buffer.h"
 #include "live/live_pipeline.h"
+#include "imaging/measure/gvl_elem_mgr.h"
 #include "live/video_display.h"
 #include "platform/ui/document.h"
 
@@ -85,6 +86,8 @@ public:
     int toolMode() const { return toolMode_; }
     void setToolMode(int mode) { toolMode_ = mode; }
     bool shapesEnabled() const { return shapesEnabled_; }
+    // The measurement elements over the live picture (user-interface thread only).
+    imaging::measure::CGVLElemMgr &elements() { return *elements_; }
 
     void toggleMirror();
     void toggleFlip();
@@ -133,6 +136,7 @@ private:
     uint32_t markerColour_ = 0x00FF00;
     int toolMode_ = 0;
     bool shapesEnabled_ = true;
+    std::unique_ptr<imaging::measure::CGVLElemMgr> elements_;
     LiveFrameBuffer buffer_;
     FrameConverter converter_;
     std::shared_ptr<VideoDisplay> display_;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "imaging/measure/gvl_elem_mgr.h"
 #include "live/video_display.h"
 #include "platform/ui/document.h"
 
@@ -31,7 +32,7 @@ QString recordingTimeText(unsigned seconds);
 QString frameRateText(float fps, uint64_t lost);
 
 // The video window: shows the newest published picture.
-class CVideoWnd : public QWidget {
+class CVideoWnd : public QWidget, public imaging::measure::MeasureHost {
     Q_OBJECT
 public:
     CVideoWnd(std::shared_ptr<VideoDisplay> display, COptiqDoc *doc, QWidget *parent);
@@ -43,6 +44,10 @@ public:
     // The measuring cursor shown while the measuring tool is active.
     static QCursor measuringCursor();
 
+    // What the measurement elements ask of their window.
+    void InvalidateView(const QRect &area, bool erase) override;
+    void RedrawView() override;
+
 protected:
     bool event(QEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
@@ -50,6 +55,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void enterEvent(QEnterEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    // The element manager's mouse flags (left button, shift, control).
+    static int mouseFlags(const QMouseEvent *e);
+    void placeElements();
 
 private:
     std::shared_ptr<VideoDisplay> display_;

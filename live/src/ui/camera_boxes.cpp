@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "live/message_box.h"
 #include "live/optiq_doc.h"
 #include "platform/ui/strings.h"
 
@@ -299,7 +300,7 @@ void CBoxImage::chooseFormat(int index) {
         return;
     const int format = formats_->itemData(index).toInt();
     if (camera_->SetImageFormat(format) != 0) {
-        QMessageBox::critical(this, label(131), label(260), QMessageBox::Ok | QMessageBox::Cancel);
+        askMessageBox(this, QMessageBox::Critical, 131, label(260), true);
         init(camera_); // back to what the camera has
         return;
     }
@@ -320,7 +321,7 @@ void CBoxImage::chooseSize(int index) {
         return;
     const QSize size = sizes_->itemData(index).toSize();
     if (camera_->SetPreviewImageSize(size.width(), size.height()) != 0) {
-        QMessageBox::critical(this, label(131), label(259), QMessageBox::Ok | QMessageBox::Cancel);
+        askMessageBox(this, QMessageBox::Critical, 131, label(259), true);
         fillSizes();
         return;
     }
@@ -568,7 +569,7 @@ void CBoxWhitebalance::onePush() {
     if (!camera_)
         return;
     if (g_confirmOnePush &&
-        QMessageBox::information(this, label(233), label(242), QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        !askMessageBox(this, QMessageBox::Information, 233, label(242), true))
         return;
     camera_->SetProperty(LC_PROP_ONE_PUSH_WB, 0.0, 1);
     for (CPropSlider *g : gains_)

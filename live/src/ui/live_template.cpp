@@ -41,7 +41,7 @@ LiveSession installLiveSession(platform::ui::MdiFrame &frame) {
     auto *pane = new CTaskPaneCamera(&frame);
     const bool rtl = liveSettings().rightToLeft();
     frame.addDockWidget(rtl ? Qt::RightDockWidgetArea : Qt::LeftDockWidgetArea, pane);
-    pane->setMinimumWidth(250);
+    pane->setMinimumWidth(290); // room for the longest list texts of every language
     session.pane = pane;
 
     auto *t = new platform::ui::DocTemplate(

@@ -12,6 +12,7 @@
 #include "live/dlg_marker_setting.h"
 #include "live/dlg_sel_device.h"
 #include "live/live_settings.h"
+#include "live/message_box.h"
 #include "live/optiq_view.h"
 #include "platform/ui/mdiframe.h"
 #include "platform/ui/strings.h"
@@ -63,7 +64,11 @@ void COptiqDoc::CameraDeleter::operator()(LCCameraBase *c) const {
     delete c;
 }
 
-COptiqDoc::COptiqDoc() : display_(std::make_shared<VideoDisplay>()) {
+COptiqDoc::COptiqDoc()
+    : elements_(std::make_unique<imaging::measure::CGVLElemMgr>()), display_(std::make_shared<VideoDisplay>()) {
+    imaging::measure::CalibrationRecord calibration; // um, 0.2 per pixel, rulers of 10
+    elements_->SetCalibration(calibration);
+    elements_->SetColors({2, 3, 4, 2});
     applyMarkerSettings();
     registerCommands();
 }
@@ -75,9 +80,7 @@ void COptiqDoc::showError(const QString &text) const {
         std::fprintf(stderr, "vireon: %s\n", text.toLocal8Bit().constData());
         return;
     }
-    QMessageBox box(QMessageBox::Critical, loadString(131), text, QMessageBox::Ok,
-                    platform::ui::MdiFrame::instance());
-    box.exec();
+    askMessageBox(platform::ui::MdiFrame::instance(), QMessageBox::Critical, 131, text, false);
 }
 
 int COptiqDoc::FrameCallback(void *user, int kind, long image, long) {

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "live/live_settings.h"
+#include "live/message_box.h"
 #include "live/optiq_doc.h"
 #include "platform/ui/mdiframe.h"
 #include "platform/ui/strings.h"
@@ -83,7 +84,53 @@ CVideoWnd::CVideoWnd(std::shared_ptr<VideoDisplay> display, COptiqDoc *doc, QWid
     display_->attach(this);
 }
 
-CVideoWnd::~CVideoWnd() { display_->detach(); }
+CVideoWnd::~CVideoWnd() {
+    display_->detach();
+    if (doc_)
+        doc_->elements().SetHost(nullptr);
+}
+
+void CVideoWnd::InvalidateView(const QRect &area, bool) { update(area); }
+
+void CVideoWnd::RedrawView() { repaint(); }
+
+int CVideoWnd::mouseFlags(const QMouseEvent *e) {
+    int flags = 0;
+    if (e->buttons() & Qt::LeftButton)
+        flags |= 0x0001;
+    if (e->modifiers() & Qt::ShiftModifier)
+        flags |= 0x0004;
+    if (e->modifiers() & Qt::ControlModifier)
+        flags |= 0x0008;
+    return flags;
+}
+
+// The elements live in frame pixels; the window shows the frame scaled.
+void CVideoWnd::placeElements() {
+    if (!doc_ || !doc_->camera())
+        return;
+    int w = 0, h = 0;
+    doc_->camera()->GetPreviewImageSize(&w, &h);
+    if (w > 0)
+        doc_->elements().SetScale(float(width()) / float(w));
+    doc_->elements().SetOffset(0, 0);
+}
+
+void CVideoWnd::mouseMoveEvent(QMouseEvent *e) {
+    if (doc_) {
+        placeElements();
+        doc_->elements().OnMouseMove(mouseFlags(e), doc_->toolMode(), int(e->position().x()), int(e->position().y()));
+    }
+    QWidget::mouseMoveEvent(e);
+}
+
+void CVideoWnd::mouseReleaseEvent(QMouseEvent *e) {
+    if (doc_ && e->button() == Qt::LeftButton) {
+        placeElements();
+        doc_->elements().OnLButtonUp(mouseFlags(e), doc_->toolMode(), int(e->position().x()), int(e->position().y()));
+    }
+    QWidget::mouseReleaseEvent(e);
+}
 
 bool CVideoWnd::event(QEvent *e) {
     if (e->type() == VideoDisplay::frameReadyEvent()) {
@@ -106,6 +153,11 @@ void CVideoWnd::paintEvent(QPaintEvent *) {
         p.drawImage(0, 0, *current_);
     else // resized since this picture was made: the next frame fits again
         p.drawImage(rect(), *current_);
+    // Measurements over the picture, on this thread, after each picture.
+    if (doc_ && doc_->elements().Count() > 0) {
+        placeElements();
+        doc_->elements().DrawAll(p);
+    }
 }
 
 void CVideoWnd::resizeEvent(QResizeEvent *e) {
@@ -123,8 +175,14 @@ void CVideoWnd::mouseDoubleClickEvent(QMouseEvent *e) {
 }
 
 void CVideoWnd::mousePressEvent(QMouseEvent *e) {
-    if (e->button() == Qt::LeftButton)
+    if (e->button() == Qt::LeftButton) {
         setFocus(Qt::MouseFocusReason);
+        if (doc_) {
+            placeElements();
+            doc_->elements().OnLButtonDown(mouseFlags(e) | 0x0001, doc_->toolMode(), int(e->position().x()),
+                                           int(e->position().y()));
+        }
+    }
     QWidget::mousePressEvent(e);
 }
 
@@ -173,6 +231,11 @@ COptiqView::COptiqView(COptiqDoc *doc, QWidget *parent)
     scroll_->setWidget(canvas_);
     canvas_->resize(100, 100);
     video_ = new CVideoWnd(doc->display(), doc, canvas_);
+    video_->setMouseTracking(true);
+    // The live picture's measurements start with the calibration ruler.
+    doc->elements().SetHost(video_);
+    if (doc->elements().Count() == 0)
+        doc->elements().Create(imaging::measure::CreateCode::Ruler);
     connect(doc, &COptiqDoc::viewModeChanged, this, [this] { layoutVideoWindow(); });
     rateTimer_->setInterval(1000);
     connect(rateTimer_, &QTimer::timeout, this, [this] {
@@ -277,7 +340,10 @@ void COptiqView::checkStreamError() {
     errorShown_ = true;
     const QString text = cameraErrorText(code);
     std::fprintf(stderr, "vireon: %s\n", text.toLocal8Bit().constData());
-    auto *box = new QMessageBox(QMessageBox::Critical, loadString(131), text, QMessageBox::Ok, this);
+    QWidget *owner = platform::ui::MdiFrame::instance() ? static_cast<QWidget *>(platform::ui::MdiFrame::instance())
+                                                         : static_cast<QWidget *>(this);
+    QMessageBox *box = makeMessageBox(owner, QMessageBox::Critical, 131, text, false);
+    box->setObjectName(QStringLiteral("cameraErrorBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

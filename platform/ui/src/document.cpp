@@ -12,9 +12,17 @@ namespace platform::ui {
 namespace {
 // "Save changes to %1?"
 constexpr quint32 kAskToSave = 61728;
+constexpr quint32 kFileClose = 57602;
 } // namespace
 
-Document::Document(QObject *parent) : QObject(parent) {}
+Document::Document(QObject *parent) : QObject(parent)
+{
+    // File > Close (Ctrl+W): the document with all its frames.
+    onCommand(kFileClose, [this] {
+        if (saveModified())
+            onCloseDocument();
+    });
+}
 
 Document::~Document() = default;
 

@@ -124,6 +124,22 @@ TEST_F(Mdi, ClosingTheLastFrameClosesTheDocument)
     EXPECT_EQ(frame->activeDocument(), nullptr);
 }
 
+TEST_F(Mdi, CloseCommandClosesTheActiveDocumentUnlessItRefuses)
+{
+    auto *keep = static_cast<TestDoc *>(image->openDocumentFile({}));
+    auto *doc = static_cast<TestDoc *>(image->openDocumentFile({}));
+    QPointer<Document> guard(doc);
+    doc->acceptClose = false;
+    EXPECT_TRUE(frame->dispatchCommand(57602));
+    settle();
+    EXPECT_FALSE(guard.isNull());
+    doc->acceptClose = true;
+    frame->dispatchCommand(57602);
+    settle();
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(image->documents(), QList<Document *>{keep});
+}
+
 TEST_F(Mdi, RefusingToCloseKeepsFrameAndDocument)
 {
     auto *doc = static_cast<TestDoc *>(image->openDocumentFile({}));
