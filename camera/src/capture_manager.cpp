@@ -556,10 +556,6 @@ bool CaptureManager::write(int index, cap::PropSet set, int prop, long value, lo
   return usable(index) && slots_[index].source->set(set, prop, value, flags);
 }
 
-bool CaptureManager::offers(int index, cap::PropSet set, int prop, long value) {
-  return usable(index) && slots_[index].source->offers(set, prop, value);
-}
-
 bool CaptureManager::showPropertyPages(int index, void *owner) {
   if (!usable(index)) return false;
   return cap::showPropertyPage(owner, slots_[index].narrowName, slots_[index].source);

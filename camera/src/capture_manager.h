@@ -115,7 +115,6 @@ class CaptureManager {
              long *def, long *flags);
   bool read(int index, cap::PropSet set, int prop, long *value, long *flags);
   bool write(int index, cap::PropSet set, int prop, long value, long flags);
-  bool offers(int index, cap::PropSet set, int prop, long value);
   bool showPropertyPages(int index, void *owner);
 
   DeviceSlot &slot(int index) { return slots_[index]; }

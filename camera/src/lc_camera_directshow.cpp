@@ -38,40 +38,7 @@ constexpr PropMap kPropMap[] = {
     {LC_PROP_AUTO_WB, cap::PropSet::VideoProcAmp, cap::vpa::WhiteBalance},
     {LC_PROP_WB_TEMPERATURE, cap::PropSet::VideoProcAmp, cap::vpa::WhiteBalance},
     {LC_PROP_IRIS, cap::PropSet::CameraControl, cap::cc::Iris},
-    // Devices that have them: the channel gains, the exposure loop's
-    // target, colour effect, anti-flicker and noise reduction.
-    {LC_PROP_WB_RED, cap::PropSet::Extended, cap::ext::RedBalance},
-    {LC_PROP_WB_GREEN, cap::PropSet::Extended, cap::ext::GreenBalance},
-    {LC_PROP_WB_BLUE, cap::PropSet::Extended, cap::ext::BlueBalance},
-    {LC_PROP_EXPOSURE_TARGET, cap::PropSet::Extended, cap::ext::ExposureTarget},
-    {LC_PROP_COLOR_MODE, cap::PropSet::Extended, cap::ext::ColorEffect},
-    {LC_PROP_POWER_FREQ, cap::PropSet::Extended, cap::ext::PowerLineFrequency},
-    {LC_PROP_DENOISE, cap::PropSet::Extended, cap::ext::NoiseReduction},
 };
-
-// Choice properties: the camera's numbers against the device's.
-struct Choice {
-  int value;
-  long device;
-};
-constexpr Choice kColorModes[] = {{0, cap::ext::kColorEffectNone},
-                                  {1, cap::ext::kColorEffectMono},
-                                  {2, cap::ext::kColorEffectNegative}};
-// 3 "DC" is steady light: nothing to correct, the device's "off".
-constexpr Choice kPowerFreqs[] = {{0, cap::ext::kPowerLineAuto},
-                                  {1, cap::ext::kPowerLine50Hz},
-                                  {2, cap::ext::kPowerLine60Hz},
-                                  {3, cap::ext::kPowerLineOff}};
-struct ChoiceList {
-  const Choice *begin, *end;
-  int unknown;  // what a device value outside the list reads as
-};
-bool choiceList(int property, ChoiceList *list) {
-  if (property == LC_PROP_COLOR_MODE) *list = {std::begin(kColorModes), std::end(kColorModes), 0};
-  else if (property == LC_PROP_POWER_FREQ) *list = {std::begin(kPowerFreqs), std::end(kPowerFreqs), 1};
-  else return false;
-  return true;
-}
 const PropMap *findProp(int property) {
   for (const PropMap &m : kPropMap)
     if (m.property == property) return &m;
@@ -264,10 +231,9 @@ void LCCameraDirectShow::ShowCameraPropertyPages(void *parent, const wchar_t *) 
 
 // ------------------------------------------------------------ properties
 
-bool LCCameraDirectShow::vpaRange(int prop, double *min, double *max, double *def,
-                                  cap::PropSet set) {
+bool LCCameraDirectShow::vpaRange(int prop, double *min, double *max, double *def) {
   long mn = 0, mx = 0, step = 0, d = 0, flags = 0;
-  if (!m_manager->range(m_deviceIndex, set, prop, &mn, &mx, &step, &d, &flags))
+  if (!m_manager->range(m_deviceIndex, cap::PropSet::VideoProcAmp, prop, &mn, &mx, &step, &d, &flags))
     return false;
   // Some devices report a default outside their own range.
   if (d < mn || d > mx) d = (mx - mn) / 2;
@@ -299,32 +265,10 @@ long LCCameraDirectShow::clampToRange(cap::PropSet set, int prop, double value) 
   return v;
 }
 
-// The choices of a choice property that this device takes, in the
-// camera's order.
-std::vector<int> LCCameraDirectShow::offeredChoices(int property) {
-  std::vector<int> out;
-  ChoiceList list;
-  const PropMap *m = findProp(property);
-  if (!m || !choiceList(property, &list)) return out;
-  for (const Choice *c = list.begin; c != list.end; ++c)
-    if (m_manager->offers(m_deviceIndex, m->set, m->id, c->device)) out.push_back(c->value);
-  return out;
-}
-
 bool LCCameraDirectShow::IsPropertySupport(int property) {
   if (isBaseProperty(property)) return true;
   const PropMap *m = findProp(property);
-  if (!m || !m_manager->readable(m_deviceIndex, m->set, m->id)) return false;
-  ChoiceList list;
-  return !choiceList(property, &list) || !offeredChoices(property).empty();
-}
-
-int LCCameraDirectShow::GetPropertyRangeEnumInt(int property, std::vector<int> &values) {
-  ChoiceList list;
-  if (!choiceList(property, &list)) return LCCameraSDK::GetPropertyRangeEnumInt(property, values);
-  const std::vector<int> offered = offeredChoices(property);
-  values.insert(values.end(), offered.begin(), offered.end());
-  return offered.empty() ? 0 : 1;
+  return m && m_manager->readable(m_deviceIndex, m->set, m->id);
 }
 
 int LCCameraDirectShow::GetPropertyRange(int property, double *min, double *max, double *def,
@@ -333,23 +277,8 @@ int LCCameraDirectShow::GetPropertyRange(int property, double *min, double *max,
   if (property == LC_PROP_AUTO_WB) return LC_ERR_NOT_SUPPORTED;
   const PropMap *m = findProp(property);
   if (!m) return LC_ERR_NOT_SUPPORTED;
-  ChoiceList list;
-  if (choiceList(property, &list)) {
-    // The span of the offered choices; the default is the device's own.
-    const std::vector<int> offered = offeredChoices(property);
-    long mn = 0, mx = 0, step = 0, d = 0, caps = 0;
-    if (offered.empty() || !m_manager->range(m_deviceIndex, m->set, m->id, &mn, &mx, &step, &d, &caps))
-      return LC_ERR_NOT_SUPPORTED;
-    int deflt = offered.front();
-    for (const Choice *c = list.begin; c != list.end; ++c)
-      if (c->device == d && std::count(offered.begin(), offered.end(), c->value)) deflt = c->value;
-    if (min) *min = *std::min_element(offered.begin(), offered.end());
-    if (max) *max = *std::max_element(offered.begin(), offered.end());
-    if (def) *def = deflt;
-    return LC_OK;
-  }
-  const bool ok = m->set == cap::PropSet::CameraControl ? ccRange(m->id, min, max, def)
-                                                        : vpaRange(m->id, min, max, def, m->set);
+  const bool ok = m->set == cap::PropSet::VideoProcAmp ? vpaRange(m->id, min, max, def)
+                                                       : ccRange(m->id, min, max, def);
   return ok ? LC_OK : LC_ERR_NOT_SUPPORTED;
 }
 
@@ -362,14 +291,6 @@ int LCCameraDirectShow::GetProperty(int property, double *value, int *autoFlag) 
   long v = 0, flags = 0, mn = 0, mx = 0, step = 0, d = 0, caps = 0;
   const bool hasRange = m_manager->range(m_deviceIndex, m->set, m->id, &mn, &mx, &step, &d, &caps);
   if (!m_manager->read(m_deviceIndex, m->set, m->id, &v, &flags)) return LC_OK;
-  ChoiceList list;
-  if (choiceList(property, &list)) {
-    int out = list.unknown;
-    for (const Choice *c = list.begin; c != list.end; ++c)
-      if (c->device == v) out = c->value;
-    if (value) *value = out;
-    return LC_OK;
-  }
   // A driver that reports a value outside its own range is read as the
   // nearest end of it.
   if (hasRange && mn <= mx) v = std::clamp(v, mn, mx);
@@ -398,17 +319,6 @@ int LCCameraDirectShow::SetProperty(int property, double value, int autoFlag) {
       m_manager->read(m_deviceIndex, m->set, m->id, &cur, &f);
       mode = autoFlag ? cap::kFlagAuto : cap::kFlagManual;
       v = cur;
-      break;
-    }
-    case LC_PROP_COLOR_MODE: case LC_PROP_POWER_FREQ: {
-      // A choice the device does not have is left alone rather than
-      // turned into a neighbouring one.
-      ChoiceList list;
-      choiceList(property, &list);
-      const long asked = toDeviceValue(value);
-      const Choice *c = std::find_if(list.begin, list.end, [&](const Choice &x) { return x.value == asked; });
-      if (c == list.end || !m_manager->offers(m_deviceIndex, m->set, m->id, c->device)) return LC_OK;
-      v = c->device;
       break;
     }
     default:

@@ -33,7 +33,6 @@ class LCCameraDirectShow : public LCCameraSDK {
   void ShowCameraPropertyPages(void *parent, const wchar_t *title) override;
   bool IsPropertySupport(int property) override;
   int GetPropertyRange(int property, double *min, double *max, double *def, int *flags) override;
-  int GetPropertyRangeEnumInt(int property, std::vector<int> &values) override;
   int GetProperty(int property, double *value, int *autoFlag) override;
   int SetProperty(int property, double value, int autoFlag) override;
   int GetStreamStats(LCStreamStats *stats) override;
@@ -61,9 +60,7 @@ class LCCameraDirectShow : public LCCameraSDK {
   void onPreview(uint8_t *buffer, long length);
   void onStill(uint8_t *buffer, long length);
   bool frameLooksValid(int format, const uint8_t *buffer, long length) const;
-  bool vpaRange(int prop, double *min, double *max, double *def,
-                lumacore::cap::PropSet set = lumacore::cap::PropSet::VideoProcAmp);
-  std::vector<int> offeredChoices(int property);
+  bool vpaRange(int prop, double *min, double *max, double *def);
   bool ccRange(int prop, double *min, double *max, double *def);
   long clampToRange(lumacore::cap::PropSet set, int prop, double value);
 

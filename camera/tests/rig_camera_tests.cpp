@@ -1,11 +1,7 @@
 // LCCameraDirectShow on real V4L2 drivers (vivid; uvcvideo with RIG_UVC=1).
 // Neither device is in the supported-device table, so the camera object is
 // made directly for the device's position, as the factory would.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/videodev2.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -186,92 +182,6 @@ TEST_P(RigCamera, UnplugWhileStreamingReportsTheError) {
   }
   ASSERT_GE(found, 0) << "found again after re-plug";
   EXPECT_EQ(cam_->Init(&onFrame, &frames_, 320, 240), 0) << "the camera follows its id";
-}
-
-namespace {
-// What the kernel driver itself says about a control.
-struct KernelControl {
-  bool present = false;
-  v4l2_queryctrl q{};
-};
-KernelControl kernelControl(const std::string &node, uint32_t cid) {
-  KernelControl k;
-  const int fd = ::open(node.c_str(), O_RDWR);
-  if (fd < 0) return k;
-  k.q.id = cid;
-  k.present = ioctl(fd, VIDIOC_QUERYCTRL, &k.q) == 0 && !(k.q.flags & V4L2_CTRL_FLAG_DISABLED);
-  ::close(fd);
-  return k;
-}
-bool kernelMenuHas(const std::string &node, uint32_t cid, long index) {
-  const int fd = ::open(node.c_str(), O_RDWR);
-  if (fd < 0) return false;
-  v4l2_querymenu m{};
-  m.id = cid;
-  m.index = uint32_t(index);
-  const bool ok = ioctl(fd, VIDIOC_QUERYMENU, &m) == 0;
-  ::close(fd);
-  return ok;
-}
-long kernelValue(const std::string &node, uint32_t cid) {
-  const int fd = ::open(node.c_str(), O_RDWR);
-  v4l2_control c{};
-  c.id = cid;
-  if (fd >= 0) {
-    if (ioctl(fd, VIDIOC_G_CTRL, &c) != 0) c.value = -999;
-    ::close(fd);
-  }
-  return c.value;
-}
-
-struct ExtendedCase {
-  int property;
-  uint32_t cid;  // 0: V4L2 has no control for it
-};
-const ExtendedCase kExtended[] = {
-    {LC_PROP_WB_RED, V4L2_CID_RED_BALANCE},   {LC_PROP_WB_GREEN, 0},
-    {LC_PROP_WB_BLUE, V4L2_CID_BLUE_BALANCE}, {LC_PROP_EXPOSURE_TARGET, 0},
-    {LC_PROP_COLOR_MODE, V4L2_CID_COLORFX},   {LC_PROP_POWER_FREQ, V4L2_CID_POWER_LINE_FREQUENCY},
-    {LC_PROP_DENOISE, 0},
-};
-}  // namespace
-
-// Supported exactly when the driver has the control; a missing one answers
-// as an unsupported property always did: range -3, value 0, writes ignored.
-TEST_P(RigCamera, ExtendedPropertiesFollowTheDriversControls) {
-  ASSERT_EQ(cam_->Init(&onFrame, &frames_, 640, 480), 0);
-  for (const ExtendedCase &c : kExtended) {
-    const KernelControl k = c.cid ? kernelControl(details_.node, c.cid) : KernelControl{};
-    SCOPED_TRACE(testing::Message() << driver_ << " property " << c.property << " kernel "
-                                    << (k.present ? "has" : "lacks") << " it");
-    EXPECT_EQ(cam_->IsPropertySupport(c.property), k.present);
-    double mn = 0, mx = 0, def = 0;
-    std::vector<int> choices;
-    if (!k.present) {
-      EXPECT_EQ(cam_->GetPropertyRange(c.property, &mn, &mx, &def, nullptr), LC_ERR_NOT_SUPPORTED);
-      EXPECT_EQ(cam_->GetPropertyRangeEnumInt(c.property, choices), 0);
-      EXPECT_TRUE(choices.empty());
-      EXPECT_EQ(cam_->SetProperty(c.property, 1, 1), 0);
-      double v = 5;
-      EXPECT_EQ(cam_->GetProperty(c.property, &v, nullptr), 0);
-      EXPECT_EQ(v, 0);
-      continue;
-    }
-    ASSERT_EQ(cam_->GetPropertyRange(c.property, &mn, &mx, &def, nullptr), 0);
-    if (c.property == LC_PROP_POWER_FREQ) {
-      // Camera 0 auto, 1 50 Hz, 2 60 Hz, 3 DC against V4L2's 3, 1, 2, 0.
-      const long device[] = {V4L2_CID_POWER_LINE_FREQUENCY_AUTO, V4L2_CID_POWER_LINE_FREQUENCY_50HZ,
-                             V4L2_CID_POWER_LINE_FREQUENCY_60HZ, V4L2_CID_POWER_LINE_FREQUENCY_DISABLED};
-      EXPECT_EQ(cam_->GetPropertyRangeEnumInt(c.property, choices), 1);
-      for (int choice = 0; choice < 4; ++choice) {
-        const bool offered = kernelMenuHas(details_.node, c.cid, device[choice]);
-        EXPECT_EQ(std::count(choices.begin(), choices.end(), choice), offered ? 1 : 0) << choice;
-        if (!offered) continue;
-        cam_->SetProperty(c.property, choice, 1);
-        EXPECT_EQ(kernelValue(details_.node, c.cid), device[choice]) << choice;
-      }
-    }
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, RigCamera, ::testing::Values("vivid", "uvcvideo"));

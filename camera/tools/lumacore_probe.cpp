@@ -104,10 +104,6 @@ constexpr PropName kProps[] = {
     {"wb_temperature", LC_PROP_WB_TEMPERATURE}, {"iris", LC_PROP_IRIS},
     {"post_red", LC_PROP_POST_RED},     {"post_green", LC_PROP_POST_GREEN},
     {"post_blue", LC_PROP_POST_BLUE},   {"mirror", LC_PROP_MIRROR}, {"flip", LC_PROP_FLIP},
-    {"wb_red", LC_PROP_WB_RED},         {"wb_green", LC_PROP_WB_GREEN},
-    {"wb_blue", LC_PROP_WB_BLUE},       {"exposure_target", LC_PROP_EXPOSURE_TARGET},
-    {"color_mode", LC_PROP_COLOR_MODE}, {"power_freq", LC_PROP_POWER_FREQ},
-    {"denoise", LC_PROP_DENOISE},
 };
 int propFromName(const std::string &n) {
   for (const PropName &p : kProps)
