@@ -13,11 +13,7 @@ uint8_t clamp8(double v) { return uint8_t(std::clamp(v, 0.0, 255.0)); }
 // Bright-field look: a warm, slightly uneven background; cells with a dark
 // membrane, a pale cytoplasm and a stained nucleus. The texture wraps at its
 // edges so the drift never shows a seam.
-MicroscopeScene::MicroscopeScene()
-    : texture_(size_t(kTexture) * kTexture * 4), noise_(size_t(kNoise) * kNoise) {
-  std::mt19937 noiseRng(7);
-  std::normal_distribution<double> gauss(0.0, 16.0);
-  for (int8_t &v : noise_) v = int8_t(std::clamp(std::lround(gauss(noiseRng)), -127L, 127L));
+MicroscopeScene::MicroscopeScene() : texture_(size_t(kTexture) * kTexture * 4) {
   const int n = kTexture;
   for (int y = 0; y < n; ++y) {
     for (int x = 0; x < n; ++x) {
@@ -64,9 +60,9 @@ MicroscopeScene::MicroscopeScene()
   }
 }
 
-double MicroscopeScene::render(int width, int height, double t, const SceneParams &p,
-                               uint8_t *bgrx) const {
-  if (width <= 0 || height <= 0) return 0.0;
+void MicroscopeScene::render(int width, int height, double t, const SceneParams &p,
+                             uint8_t *bgrx) const {
+  if (width <= 0 || height <= 0) return;
   const int n = kTexture;
   // The field of view covers the same part of the specimen at every size.
   const double view = 1400.0 * 100.0 / std::clamp(p.zoom, 100, 400);
@@ -77,7 +73,7 @@ double MicroscopeScene::render(int width, int height, double t, const SceneParam
   // Per-channel tone curves: exposure/gain, white balance, contrast,
   // brightness, gamma.
   uint8_t lut[3][256];
-  const double wb[3] = {p.blueGain, p.greenGain, p.redGain};
+  const double wb[3] = {p.blueGain, 1.0, p.redGain};
   for (int c = 0; c < 3; ++c) {
     for (int v = 0; v < 256; ++v) {
       double x = v * p.exposureGain * wb[c];
@@ -96,40 +92,14 @@ double MicroscopeScene::render(int width, int height, double t, const SceneParam
   // Hue turns the colour difference signals around the grey axis.
   const double hueRad = std::clamp(p.hue, -180, 180) * M_PI / 180.0;
   const int hc = int(std::lround(std::cos(hueRad) * 1024)), hs = int(std::lround(std::sin(hueRad) * 1024));
-  // Sensor noise moves with every frame; it belongs to the sensor's pixel,
-  // so a flipped read-out flips it too.
-  const int noiseScale = int(std::lround(std::clamp(p.noise, 0.0, 40.0) * 64));  // x 1024 / 16
-  const long frame = std::lround(t * 30.0);
-  const int nox = int((frame * 97) & (kNoise - 1)), noy = int((frame * 57 + 13) & (kNoise - 1));
-  double lumaSum = 0;
-  long lumaCount = 0;
   for (int y = 0; y < height; ++y) {
     const int sy = p.vflip ? height - 1 - y : y;
     const int ty = ((int(std::floor(oy + sy * scale)) % n) + n) % n;
     const uint8_t *row = &texture_[size_t(ty) * n * 4];
     uint8_t *out = bgrx + size_t(y) * width * 4;
-    // Light reaching this row while it was exposed, x 1024.
-    int light = 1024;
-    if (p.flickerDepth > 0)
-      light = int(std::lround(1024.0 * (1.0 + p.flickerDepth * std::sin(2 * M_PI * p.flickerHz *
-                                                                        (t + sy * p.rowTime)))));
-    const int8_t *noiseRow = &noise_[size_t((sy + noy) & (kNoise - 1)) * kNoise];
-    const bool meter = (y & 3) == 0;
     for (int x = 0; x < width; ++x) {
       const uint8_t *s = row + column[x] * 4;
-      int sb = s[0], sg = s[1], sr = s[2];
-      if (light != 1024) {
-        sb = sb * light >> 10; sg = sg * light >> 10; sr = sr * light >> 10;
-      }
-      if (noiseScale) {
-        const int sx = p.hflip ? width - 1 - x : x;
-        const int k = (sx + nox) & (kNoise - 1);
-        sb += noiseRow[k] * noiseScale >> 10;
-        sg += noiseRow[(k + 71) & (kNoise - 1)] * noiseScale >> 10;
-        sr += noiseRow[(k + 151) & (kNoise - 1)] * noiseScale >> 10;
-      }
-      int b = lut[0][std::clamp(sb, 0, 255)], g = lut[1][std::clamp(sg, 0, 255)],
-          r = lut[2][std::clamp(sr, 0, 255)];
+      int b = lut[0][s[0]], g = lut[1][s[1]], r = lut[2][s[2]];
       if (sat != 100) {
         const int grey = (b + g + r) / 3;
         b = std::clamp(grey + (b - grey) * sat / 100, 0, 255);
@@ -144,56 +114,8 @@ double MicroscopeScene::render(int width, int height, double t, const SceneParam
         b = std::clamp(yy + u2, 0, 255);
         g = std::clamp((yy * 256 - 77 * r - 29 * b) / 150, 0, 255);
       }
-      const int luma = (r * 77 + g * 150 + b * 29) >> 8;
-      if (meter && (x & 3) == 0) {
-        lumaSum += luma;
-        ++lumaCount;
-      }
-      if (p.colorEffect == 1) {
-        b = g = r = luma;
-      } else if (p.colorEffect == 3) {
-        b = 255 - b; g = 255 - g; r = 255 - r;
-      }
       out[0] = uint8_t(b); out[1] = uint8_t(g); out[2] = uint8_t(r); out[3] = 255;
       out += 4;
-    }
-  }
-  sharpenOrSmooth(bgrx, width, height, p.sharpness, p.noiseReduction);
-  return lumaCount ? lumaSum / double(lumaCount) : 0.0;
-}
-
-// out = p + k (p - blur), blur the 1-2-1 kernel in both directions: k > 0
-// sharpens, k < 0 smooths (k = -1 is the blur itself). Edges repeat their
-// outer pixel, so a flipped picture is filtered into the same flipped one.
-void sharpenOrSmooth(uint8_t *bgrx, int width, int height, int sharpness, int noiseReduction) {
-  const double k = std::clamp((std::clamp(sharpness, 0, 10) - 3) / 3.0 -
-                                  std::clamp(noiseReduction, 0, 7) / 7.0,
-                              -1.0, 2.5);
-  const int kq = int(std::lround(k * 256));
-  if (kq == 0 || width < 1 || height < 1) return;
-  const size_t stride = size_t(width) * 4;
-  std::vector<uint16_t> horiz(size_t(width) * height * 3);  // row pass, x 4
-  for (int y = 0; y < height; ++y) {
-    const uint8_t *row = bgrx + y * stride;
-    uint16_t *h = &horiz[size_t(y) * width * 3];
-    for (int x = 0; x < width; ++x) {
-      const uint8_t *l = row + std::max(x - 1, 0) * 4, *c = row + x * 4,
-                    *r = row + std::min(x + 1, width - 1) * 4;
-      for (int ch = 0; ch < 3; ++ch) h[x * 3 + ch] = uint16_t(l[ch] + 2 * c[ch] + r[ch]);
-    }
-  }
-  for (int y = 0; y < height; ++y) {
-    const uint16_t *up = &horiz[size_t(std::max(y - 1, 0)) * width * 3];
-    const uint16_t *mid = &horiz[size_t(y) * width * 3];
-    const uint16_t *down = &horiz[size_t(std::min(y + 1, height - 1)) * width * 3];
-    uint8_t *out = bgrx + y * stride;
-    for (int x = 0; x < width; ++x) {
-      for (int ch = 0; ch < 3; ++ch) {
-        const int i = x * 3 + ch;
-        const int blur = (up[i] + 2 * mid[i] + down[i] + 8) >> 4;
-        const int p = out[x * 4 + ch];
-        out[x * 4 + ch] = uint8_t(std::clamp(p + ((kq * (p - blur)) >> 8), 0, 255));
-      }
     }
   }
 }

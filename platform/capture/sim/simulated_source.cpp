@@ -66,7 +66,6 @@ SimFaults SimFaults::parse(const std::string &text) {
     else if (key == "stallforever") f.stallForever = true;
     else if (key == "unplug") f.unplugAfter = n;
     else if (key == "freerun") f.freeRun = true;
-    else if (key == "basic") f.basicControls = true;
   }
   return f;
 }
@@ -106,18 +105,7 @@ SimulatedSource::SimulatedSource(SimFaults faults) : faults_(faults) {
   add(P::CameraControl, cc::Focus, 0, 255, 1, 128, A);
   add(P::Extended, ext::HFlip, 0, 1, 1, 0, M);
   add(P::Extended, ext::VFlip, 0, 1, 1, 0, M);
-  add(P::Extended, ext::PowerLineFrequency, 0, 3, 1, ext::kPowerLine50Hz, M);
-  add(P::Extended, ext::RedBalance, 0, 255, 1, 128, M);  // 128 = unity gain
-  add(P::Extended, ext::GreenBalance, 0, 255, 1, 128, M);
-  add(P::Extended, ext::BlueBalance, 0, 255, 1, 128, M);
-  add(P::Extended, ext::ColorEffect, 0, 3, 1, ext::kColorEffectNone, M);
-  add(P::Extended, ext::NoiseReduction, 0, 7, 1, 0, M);
-  add(P::Extended, ext::ExposureTarget, 0, 255, 1, 170, M);
-  if (faults_.basicControls) {
-    for (int id = ext::PowerLineFrequency; id < ext::Count; ++id) controls_.erase({int(P::Extended), id});
-  }
-  if (const char *mains = std::getenv("LUMACORE_SIM_MAINS_HZ"); mains && std::atoi(mains) == 60)
-    mainsHz_ = 60;
+  add(P::Extended, ext::PowerLineFrequency, 0, 2, 1, 1, M);
   startTick_ = nowMs();
 }
 
@@ -207,157 +195,49 @@ bool SimulatedSource::set(PropSet set, int id, long value, long flags) {
   if (!c || unplugged_) return false;
   if (flags & kFlagAuto) {  // the value is the camera's own while automatic
     if (!(c->range.caps & kFlagAuto)) return false;
-    if (set == PropSet::CameraControl && id == cc::Exposure && c->flags != kFlagAuto) {
-      aeExposure_ = double(c->value);
-      const Control *gain = control(PropSet::VideoProcAmp, vpa::Gain);
-      aeGain_ = gain->flags == kFlagAuto ? 0.0 : double(gain->value);
-    }
     c->flags = kFlagAuto;
     return true;
   }
-  // Like a V4L2 driver: a value outside the range is refused (ERANGE), and
-  // so is a menu entry it does not have (EINVAL).
+  // Like a V4L2 driver: a value outside the range is refused (ERANGE).
   if (value < c->range.min || value > c->range.max) return false;
-  if (set == PropSet::Extended && id == ext::ColorEffect && value != ext::kColorEffectNone &&
-      value != ext::kColorEffectMono && value != ext::kColorEffectNegative)
-    return false;
-  if (set == PropSet::CameraControl && id == cc::Exposure && c->flags == kFlagAuto) {
-    // Leaving automatic exposure: the loop's gain is handed back.
-    Control *gain = control(PropSet::VideoProcAmp, vpa::Gain);
-    if (gain->flags == kFlagAuto) gain->value = gain->range.def;
-  }
   c->value = value;
   c->flags = kFlagManual;
   return true;
 }
 
-bool SimulatedSource::offers(PropSet set, int id, long value) {
-  if (set == PropSet::Extended && id == ext::ColorEffect)
-    return getRange(set, id, nullptr) &&
-           (value == ext::kColorEffectNone || value == ext::kColorEffectMono ||
-            value == ext::kColorEffectNegative);
-  return Source::offers(set, id, value);
-}
-
-void SimulatedSource::setMainsFrequency(int hz) {
-  std::lock_guard lock(mutex_);
-  mainsHz_ = hz == 60 ? 60 : 50;
-}
-
-int SimulatedSource::mainsFrequency() {
-  std::lock_guard lock(mutex_);
-  return mainsHz_;
-}
-
 SceneParams SimulatedSource::sceneParams() {
   std::lock_guard lock(mutex_);
-  return sceneParamsLocked(preview_);
-}
-
-// Exposure time the sensor really uses. Anti-flicker set to the lamp's
-// mains (or auto, which finds it) makes it a whole number of flicker
-// periods; set to the other mains, whole periods of that one.
-double SimulatedSource::exposureSeconds() {
-  const Control *e = control(PropSet::CameraControl, cc::Exposure);
-  const double asked = (e->flags == kFlagAuto ? aeExposure_ : double(e->value)) * 1e-4;
-  const Control *plf = control(PropSet::Extended, ext::PowerLineFrequency);
-  long setting = plf ? plf->value : ext::kPowerLineOff;
-  if (setting == ext::kPowerLineAuto) setting = mainsHz_ == 60 ? ext::kPowerLine60Hz : ext::kPowerLine50Hz;
-  if (setting == ext::kPowerLineOff) return asked;
-  const double half = 1.0 / (2.0 * (setting == ext::kPowerLine60Hz ? 60 : 50));
-  return std::max(1.0, std::round(asked / half)) * half;
-}
-
-SceneParams SimulatedSource::sceneParamsLocked(const MediaType &type) {
   SceneParams p;
-  // An older model lacks the extended controls: they stay at their neutral value.
-  auto v = [&](PropSet s, int id) {
-    const Control *c = control(s, id);
-    if (c) return c->value;
-    return s == PropSet::Extended && id >= ext::RedBalance && id <= ext::BlueBalance ? 128L : 0L;
-  };
+  auto v = [&](PropSet s, int id) { return control(s, id)->value; };
   auto isAuto = [&](PropSet s, int id) { return control(s, id)->flags == kFlagAuto; };
-  const bool autoExposure = isAuto(PropSet::CameraControl, cc::Exposure);
-  const double exposure = autoExposure ? aeExposure_ / 333.0
-                                       : v(PropSet::CameraControl, cc::Exposure) / 333.0;
-  const double gainValue = autoExposure && isAuto(PropSet::VideoProcAmp, vpa::Gain) ? aeGain_
-                           : isAuto(PropSet::VideoProcAmp, vpa::Gain) ? 0.0
-                           : double(v(PropSet::VideoProcAmp, vpa::Gain));
-  const double gain = 1.0 + gainValue / 25.0;
+  const double exposure = isAuto(PropSet::CameraControl, cc::Exposure)
+                              ? 1.0 : v(PropSet::CameraControl, cc::Exposure) / 333.0;
+  const double gain = isAuto(PropSet::VideoProcAmp, vpa::Gain)
+                          ? 1.0 : 1.0 + v(PropSet::VideoProcAmp, vpa::Gain) / 25.0;
   p.exposureGain = std::min(exposure * gain, 40.0);
   p.brightness = int(v(PropSet::VideoProcAmp, vpa::Brightness));
   p.contrast = int(v(PropSet::VideoProcAmp, vpa::Contrast));
   p.saturation = int(v(PropSet::VideoProcAmp, vpa::Saturation));
   p.hue = int(v(PropSet::VideoProcAmp, vpa::Hue));
   p.gamma = int(v(PropSet::VideoProcAmp, vpa::Gamma));
-  p.sharpness = int(v(PropSet::VideoProcAmp, vpa::Sharpness));
   if (!isAuto(PropSet::VideoProcAmp, vpa::WhiteBalance)) {
     // The camera corrects for the light it is told: a low temperature
-    // (warm light) gets less red and more blue. The channel gains come on
-    // top, 128 being unity.
+    // (warm light) gets less red and more blue.
     const double k = v(PropSet::VideoProcAmp, vpa::WhiteBalance) / 5000.0;
-    p.redGain = std::clamp(k, 0.4, 1.6) * v(PropSet::Extended, ext::RedBalance) / 128.0;
-    p.greenGain = v(PropSet::Extended, ext::GreenBalance) / 128.0;
-    p.blueGain = std::clamp(1.0 / k, 0.4, 1.8) * v(PropSet::Extended, ext::BlueBalance) / 128.0;
+    p.redGain = std::clamp(k, 0.4, 1.6);
+    p.blueGain = std::clamp(1.0 / k, 0.4, 1.8);
   }
   p.zoom = int(v(PropSet::CameraControl, cc::Zoom));
   p.hflip = v(PropSet::Extended, ext::HFlip) != 0;
   p.vflip = v(PropSet::Extended, ext::VFlip) != 0;
-  p.colorEffect = int(v(PropSet::Extended, ext::ColorEffect));
-  p.noiseReduction = int(v(PropSet::Extended, ext::NoiseReduction));
-  p.noise = 3.0 * std::sqrt(gain);  // analogue gain lifts the noise floor too
-  // Flicker the exposure does not average out: none over whole half
-  // periods of the lamp, most when the exposure ends half-way through one.
-  const double periods = exposureSeconds() * 2.0 * mainsHz_;
-  const double rest = periods < 1.0 ? 1.0 : 2.0 * std::abs(periods - std::round(periods));
-  // The older model is shown under steady light: it could not cure flicker.
-  const bool hasAntiFlicker = control(PropSet::Extended, ext::PowerLineFrequency) != nullptr;
-  p.flickerDepth = rest < 1e-3 || !hasAntiFlicker ? 0.0 : 0.16 * rest;
-  p.flickerHz = 2.0 * mainsHz_;
-  // The rows are read out over one frame period.
-  const int64_t interval = type.frameInterval > 0 ? type.frameInterval : kSimModes[0].interval;
-  p.rowTime = type.height > 0 ? interval * 1e-7 / type.height : 0.0;
   return p;
-}
-
-// One step of the exposure loop: the exposure time first, up to one frame
-// period so the frame rate holds, then the gain when that is automatic too.
-void SimulatedSource::exposureStep(const MediaType &type, double meanLuma) {
-  const Control *e = control(PropSet::CameraControl, cc::Exposure);
-  if (e->flags != kFlagAuto) return;
-  const Control *g = control(PropSet::VideoProcAmp, vpa::Gain);
-  const bool autoGain = g->flags == kFlagAuto;
-  const Control *tc = control(PropSet::Extended, ext::ExposureTarget);
-  const double target = tc ? double(tc->value) : 170.0;
-  const double gainNow = autoGain ? aeGain_ : double(g->value);
-  const double total = aeExposure_ * (1.0 + gainNow / 25.0);
-  // Damped: a camera does not jump to a new exposure in one frame.
-  double wanted = total * std::pow(std::max(target, 0.5) / std::max(meanLuma, 0.5), 0.6);
-  const double maxExposure = std::clamp(type.frameInterval / 1000.0, double(e->range.min),
-                                        double(e->range.max));
-  const double maxGain = autoGain ? double(g->range.max) : gainNow;
-  wanted = std::clamp(wanted, double(e->range.min), maxExposure * (1.0 + maxGain / 25.0));
-  aeExposure_ = std::min(wanted, maxExposure);
-  if (autoGain) aeGain_ = std::clamp((wanted / aeExposure_ - 1.0) * 25.0, 0.0, maxGain);
-  // Reading the controls shows what the loop chose.
-  control(PropSet::CameraControl, cc::Exposure)->value = std::lround(aeExposure_);
-  if (autoGain) control(PropSet::VideoProcAmp, vpa::Gain)->value = std::lround(aeGain_);
 }
 
 std::vector<uint8_t> SimulatedSource::renderSample(const MediaType &type, double t) {
   const int w = type.width, h = type.height;
   thread_local std::vector<uint8_t> bgrx;
   bgrx.resize(size_t(w) * h * 4);
-  SceneParams params;
-  {
-    std::lock_guard lock(mutex_);
-    params = sceneParamsLocked(type);
-  }
-  const double meanLuma = sharedScene().render(w, h, t, params, bgrx.data());
-  {
-    std::lock_guard lock(mutex_);
-    exposureStep(type, meanLuma);
-  }
+  sharedScene().render(w, h, t, sceneParams(), bgrx.data());
   std::vector<uint8_t> out;
   switch (type.subtype) {
     case kYUY2:

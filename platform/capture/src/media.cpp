@@ -94,13 +94,11 @@ const char *propertyName(PropSet set, int id) {
                                      "White Balance", "Backlight Compensation", "Gain"};
   static const char *const kCc[] = {"Pan", "Tilt", "Roll", "Zoom", "Exposure", "Iris", "Focus"};
   static const char *const kExt[] = {"Horizontal Flip", "Vertical Flip",
-                                     "Power Line Frequency", "Red Balance", "Green Balance",
-                                     "Blue Balance", "Color Effect", "Noise Reduction",
-                                     "Exposure Target"};
+                                     "Power Line Frequency"};
   switch (set) {
     case PropSet::VideoProcAmp: return id >= 0 && id < 10 ? kVpa[id] : "?";
     case PropSet::CameraControl: return id >= 0 && id < 7 ? kCc[id] : "?";
-    case PropSet::Extended: return id >= 0 && id < ext::Count ? kExt[id] : "?";
+    case PropSet::Extended: return id >= 0 && id < 3 ? kExt[id] : "?";
   }
   return "?";
 }
@@ -115,14 +113,8 @@ std::vector<ControlInfo> Source::controls() {
   };
   scan(PropSet::VideoProcAmp, 10);
   scan(PropSet::CameraControl, 7);
-  scan(PropSet::Extended, ext::Count);
+  scan(PropSet::Extended, 3);
   return out;
-}
-
-bool Source::offers(PropSet set, int id, long value) {
-  PropRange r;
-  if (!getRange(set, id, &r) || value < r.min || value > r.max) return false;
-  return r.step <= 1 || (value - r.min) % r.step == 0;
 }
 
 }  // namespace platform::capture

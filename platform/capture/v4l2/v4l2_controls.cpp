@@ -42,11 +42,6 @@ constexpr ControlMap kControls[] = {
     {PropSet::Extended, ext::VFlip, V4L2_CID_VFLIP, 0, 0, AutoKind::None},
     {PropSet::Extended, ext::PowerLineFrequency, V4L2_CID_POWER_LINE_FREQUENCY, 0, 0,
      AutoKind::None},
-    {PropSet::Extended, ext::RedBalance, V4L2_CID_RED_BALANCE, 0, 0, AutoKind::None},
-    {PropSet::Extended, ext::BlueBalance, V4L2_CID_BLUE_BALANCE, 0, 0, AutoKind::None},
-    {PropSet::Extended, ext::ColorEffect, V4L2_CID_COLORFX, 0, 0, AutoKind::None},
-    // Green balance, noise reduction and the exposure target have no
-    // standard V4L2 control: devices are asked for none.
 };
 
 const ControlMap *findControl(PropSet set, int id) {
@@ -128,22 +123,6 @@ bool V4l2Source::get(PropSet set, int id, long *value, long *flags) {
     *flags = isAuto ? kFlagAuto : kFlagManual;
   }
   return true;
-}
-
-bool V4l2Source::offers(PropSet set, int id, long value) {
-  std::lock_guard lock(mutex_);
-  const ControlMap *m = findControl(set, id);
-  v4l2_queryctrl q;
-  uint32_t cid = m && fd_ >= 0 ? resolve(fd_, *m, &q) : 0;
-  if (!cid || value < q.minimum || value > q.maximum) return false;
-  if (q.type == V4L2_CTRL_TYPE_MENU || q.type == V4L2_CTRL_TYPE_INTEGER_MENU) {
-    // Drivers leave gaps in their menus (entries they do not implement).
-    v4l2_querymenu item{};
-    item.id = cid;
-    item.index = uint32_t(value);
-    return ioctl(fd_, VIDIOC_QUERYMENU, &item) == 0;
-  }
-  return q.step <= 1 || (value - q.minimum) % q.step == 0;
 }
 
 bool V4l2Source::set(PropSet set, int id, long value, long flags) {

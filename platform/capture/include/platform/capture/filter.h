@@ -27,15 +27,8 @@ enum : int { Brightness = 0, Contrast = 1, Hue = 2, Saturation = 3, Sharpness = 
 namespace cc {
 enum : int { Pan = 0, Tilt = 1, Roll = 2, Zoom = 3, Exposure = 4, Iris = 5, Focus = 6 };
 }
-// Controls outside the two classic sets. Values as V4L2 has them:
-// power line 0 off, 1 50 Hz, 2 60 Hz, 3 auto; colour effect 0 none,
-// 1 black and white, 3 negative; the gains 0..max.
 namespace ext {
-enum : int { HFlip = 0, VFlip = 1, PowerLineFrequency = 2, RedBalance = 3, GreenBalance = 4,
-             BlueBalance = 5, ColorEffect = 6, NoiseReduction = 7, ExposureTarget = 8,
-             Count = 9 };
-constexpr long kPowerLineOff = 0, kPowerLine50Hz = 1, kPowerLine60Hz = 2, kPowerLineAuto = 3;
-constexpr long kColorEffectNone = 0, kColorEffectMono = 1, kColorEffectNegative = 3;
+enum : int { HFlip = 0, VFlip = 1, PowerLineFrequency = 2 };
 }
 // Property flags: in a range, the capabilities; in a value, the mode.
 constexpr long kFlagAuto = 0x1;
@@ -93,9 +86,6 @@ class Source : public Filter {
   virtual bool getRange(PropSet set, int id, PropRange *range) = 0;
   virtual bool get(PropSet set, int id, long *value, long *flags) = 0;
   virtual bool set(PropSet set, int id, long value, long flags) = 0;
-  // Whether a value of the range is one the device takes: menu controls
-  // offer some entries only. By default every step of the range.
-  virtual bool offers(PropSet set, int id, long value);
   std::vector<ControlInfo> controls();
 };
 

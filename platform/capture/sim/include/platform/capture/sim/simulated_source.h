@@ -28,10 +28,9 @@ struct SimFaults {
   bool stallForever = false;      // with stallAfter: a restart does not cure it
   int unplugAfter = 0;            // device lost after N samples
   bool freeRun = false;           // no frame pacing (benchmarks)
-  bool basicControls = false;     // an older model: none of the extended controls
 
   // "short=5,zero=7,dqerr=9,mismatch,ctlrange,vanish,stall=30,stallforever,
-  // unplug=60,freerun,basic"; unknown words are ignored.
+  // unplug=60,freerun"; unknown words are ignored.
   static SimFaults parse(const std::string &text);
 };
 
@@ -67,17 +66,10 @@ class SimulatedSource : public Source {
   bool getRange(PropSet set, int id, PropRange *range) override;
   bool get(PropSet set, int id, long *value, long *flags) override;
   bool set(PropSet set, int id, long value, long flags) override;
-  bool offers(PropSet set, int id, long value) override;
 
-  // Renders one frame as the pins deliver it (also used by tests). With
-  // automatic exposure on, every frame moves the exposure towards the
-  // target, as a camera's exposure loop does.
+  // Renders one frame as the pins deliver it (also used by tests).
   std::vector<uint8_t> renderSample(const MediaType &type, double t);
   SceneParams sceneParams();
-  // The frequency of the mains the simulated lamp runs on (50 or 60 Hz;
-  // LUMACORE_SIM_MAINS_HZ, else 50).
-  void setMainsFrequency(int hz);
-  int mainsFrequency();
   uint64_t samplesDelivered() const { return delivered_; }
 
  private:
@@ -95,9 +87,6 @@ class SimulatedSource : public Source {
   void stillLoop();
   void stopStream(Stream &s);
   Control *control(PropSet set, int id);
-  SceneParams sceneParamsLocked(const MediaType &type);
-  double exposureSeconds();
-  void exposureStep(const MediaType &type, double meanLuma);
 
   SimFaults faults_;
   bool opened_ = false;
@@ -113,10 +102,6 @@ class SimulatedSource : public Source {
   bool stalled_ = false;
   bool stallDone_ = false;
   int64_t startTick_ = 0;
-  int mainsHz_ = 50;
-  // What the automatic exposure chose: exposure (100 us units) and gain
-  // (the gain control's units).
-  double aeExposure_ = 333, aeGain_ = 0;
 };
 
 }  // namespace platform::capture::sim

@@ -60,7 +60,6 @@ class V4l2Source : public Source {
   bool getRange(PropSet set, int id, PropRange *range) override;
   bool get(PropSet set, int id, long *value, long *flags) override;
   bool set(PropSet set, int id, long value, long flags) override;
-  bool offers(PropSet set, int id, long value) override;
 
   // Every pixel format the node offers, also those outside the table.
   std::vector<uint32_t> pixelFormats();
