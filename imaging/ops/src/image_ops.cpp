@@ -22,15 +22,26 @@ bool usable(const cv::Mat &m) {
 
 uint8_t clamp8(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 
-// Applies a per-value table to the colour channels; alpha stays as it is.
-void applyToColour(cv::Mat &m, const std::array<uint8_t, 256> &table) {
+// Maps every colour value through curve(value); alpha stays as it is.
+template <typename Curve>
+void applyToColour(cv::Mat &m, Curve curve) {
     cv::Mat lut(1, 256, CV_8UC(m.channels()));
     for (int i = 0; i < 256; ++i) {
         uint8_t *p = lut.ptr<uint8_t>(0) + i * m.channels();
+        const uint8_t mapped = curve(i);
         for (int c = 0; c < m.channels(); ++c)
-            p[c] = (c == 3) ? uint8_t(i) : table[i];
+            p[c] = (c == 3) ? uint8_t(i) : mapped;
     }
     cv::LUT(m, lut, m);
+}
+
+// The filters taking an amount of -1000..1000 refuse the same inputs.
+int checkAmount(const cv::Mat &picture, int amount) {
+    if (!usable(picture))
+        return kErrEmpty;
+    if (amount < -1000 || amount > 1000)
+        return kErrBadArgument;
+    return kOk;
 }
 
 // Median of an even-sized window, which OpenCV's filter does not take:
@@ -293,10 +304,8 @@ int medianFilter(cv::Mat &picture, int k) {
 }
 
 int sharpen(cv::Mat &picture, int amount) {
-    if (!usable(picture))
-        return kErrEmpty;
-    if (amount < -1000 || amount > 1000)
-        return kErrBadArgument;
+    if (const int rc = checkAmount(picture, amount); rc != kOk)
+        return rc;
     if (amount == 0)
         return kOk;
     // Unsharp masking against a 3x3 average: a positive amount adds up to
@@ -336,34 +345,22 @@ int emboss(cv::Mat &picture, int direction, int depth) {
 }
 
 int changeIntensity(cv::Mat &picture, int amount) {
-    if (!usable(picture))
-        return kErrEmpty;
-    if (amount < -1000 || amount > 1000)
-        return kErrBadArgument;
-    std::array<uint8_t, 256> t;
-    for (int i = 0; i < 256; ++i)
-        t[i] = clamp8(i * (1000 + amount) / 1000);
-    applyToColour(picture, t);
+    if (const int rc = checkAmount(picture, amount); rc != kOk)
+        return rc;
+    applyToColour(picture, [amount](int i) { return clamp8(i * (1000 + amount) / 1000); });
     return kOk;
 }
 
 int changeContrast(cv::Mat &picture, int amount) {
-    if (!usable(picture))
-        return kErrEmpty;
-    if (amount < -1000 || amount > 1000)
-        return kErrBadArgument;
-    std::array<uint8_t, 256> t;
-    for (int i = 0; i < 256; ++i)
-        t[i] = clamp8(128 + (i - 128) * (1000 + amount) / 1000);
-    applyToColour(picture, t);
+    if (const int rc = checkAmount(picture, amount); rc != kOk)
+        return rc;
+    applyToColour(picture, [amount](int i) { return clamp8(128 + (i - 128) * (1000 + amount) / 1000); });
     return kOk;
 }
 
 int changeSaturation(cv::Mat &picture, int amount) {
-    if (!usable(picture))
-        return kErrEmpty;
-    if (amount < -1000 || amount > 1000)
-        return kErrBadArgument;
+    if (const int rc = checkAmount(picture, amount); rc != kOk)
+        return rc;
     if (picture.channels() == 1)
         return kOk;
     const int ch = picture.channels();
@@ -381,10 +378,7 @@ int changeSaturation(cv::Mat &picture, int amount) {
 int invert(cv::Mat &picture) {
     if (!usable(picture))
         return kErrEmpty;
-    std::array<uint8_t, 256> t;
-    for (int i = 0; i < 256; ++i)
-        t[i] = uint8_t(255 - i);
-    applyToColour(picture, t);
+    applyToColour(picture, [](int i) { return uint8_t(255 - i); });
     return kOk;
 }
 
